@@ -1,0 +1,30 @@
+#include "http_get.h"
+#include "main_window.h"
+#include "program_info.h"
+#include "qt_services.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Corvatrix"));
+    QApplication::setApplicationVersion(corvatrix::programVersion());
+
+    corvatrix::QtPrompts prompts;
+    corvatrix::DesktopShellOpener shell;
+    corvatrix::CurlHttpGet http(10);
+
+    corvatrix::AppContext context;
+    context.programFolder = QCoreApplication::applicationDirPath();
+    context.settingsPath = corvatrix::SettingsStore::defaultPath();
+    context.prompts = &prompts;
+    context.shell = &shell;
+    context.http = &http;
+    context.makerServer = corvatrix::makerServer();
+    context.kernelMajor = corvatrix::kernelMajorVersion();
+
+    auto* window = new corvatrix::MainWindow(context);  // deletes itself when closed
+    window->show();
+    return app.exec();
+}

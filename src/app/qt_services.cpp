@@ -1,0 +1,88 @@
+#include "qt_services.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QMessageBox>
+
+namespace corvatrix {
+
+namespace {
+const QString kBoxTitle = QStringLiteral("Corvatrix");
+}
+
+Prompts::Answer QtPrompts::message(const QString& text, Icon icon, Buttons buttons)
+{
+    QMessageBox::Icon boxIcon = QMessageBox::Information;
+    switch (icon) {
+    case Icon::Information: boxIcon = QMessageBox::Information; break;
+    case Icon::Warning: boxIcon = QMessageBox::Warning; break;
+    case Icon::Critical: boxIcon = QMessageBox::Critical; break;
+    case Icon::Question: boxIcon = QMessageBox::Question; break;
+    }
+    QMessageBox::StandardButtons set = QMessageBox::Ok;
+    if (buttons == Buttons::OkCancel)
+        set = QMessageBox::Ok | QMessageBox::Cancel;
+    else if (buttons == Buttons::YesNo)
+        set = QMessageBox::Yes | QMessageBox::No;
+    QMessageBox box(boxIcon, kBoxTitle, text, set, QApplication::activeWindow());
+    switch (box.exec()) {
+    case QMessageBox::Cancel: return Answer::Cancel;
+    case QMessageBox::Yes: return Answer::Yes;
+    case QMessageBox::No: return Answer::No;
+    default: return Answer::Ok;
+    }
+}
+
+std::optional<QString> QtPrompts::pickFolder(const QString& title)
+{
+    const QString folder = QFileDialog::getExistingDirectory(QApplication::activeWindow(), title);
+    if (folder.isEmpty())
+        return std::nullopt;
+    return folder;
+}
+
+std::optional<QString> QtPrompts::pickOpenFile(const QString& initialFolder, const QList<FileFilter>& filters,
+                                               const QString& title)
+{
+    QFileDialog dialog(QApplication::activeWindow(), title, initialFolder);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setNameFilters(qtNameFilters(filters));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return dialog.selectedFiles().constFirst();
+}
+
+void DesktopShellOpener::open(const QUrl& url, Show)
+{
+    // The desktop decides the window state; the result is not examined.
+    QDesktopServices::openUrl(url);
+}
+
+WaitCursor::WaitCursor()
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+WaitCursor::~WaitCursor()
+{
+    QApplication::restoreOverrideCursor();
+}
+
+QStringList qtNameFilters(const QList<FileFilter>& filters)
+{
+    QStringList out;
+    for (const FileFilter& f : filters) {
+        // "*.*" means every file here, names without a dot included.
+        const QString pattern = f.pattern == QLatin1String("*.*") ? QStringLiteral("*") : f.pattern;
+        QString description = f.description;
+        const qsizetype paren = description.lastIndexOf(u'(');
+        if (paren > 0 && description.endsWith(u')'))
+            description = description.left(paren).trimmed();
+        out.append(description + QStringLiteral(" (") + pattern + u')');
+    }
+    return out;
+}
+
+}  // namespace corvatrix

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "services.h"
+
+#include <QPointer>
+#include <QWidget>
+
+namespace corvatrix {
+
+// Message boxes and pickers of the desktop.
+class QtPrompts : public Prompts {
+public:
+    Answer message(const QString& text, Icon icon, Buttons buttons) override;
+    std::optional<QString> pickFolder(const QString& title) override;
+    std::optional<QString> pickOpenFile(const QString& initialFolder, const QList<FileFilter>& filters,
+                                        const QString& title) override;
+};
+
+// Opens files and addresses with the desktop's default application.
+class DesktopShellOpener : public ShellOpener {
+public:
+    void open(const QUrl& url, Show show) override;
+};
+
+// The hourglass for the life of a command.
+class WaitCursor {
+public:
+    WaitCursor();
+    ~WaitCursor();
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+// Name filters for a file dialog: "Text File (*.txt)", "All Files (*)".
+QStringList qtNameFilters(const QList<FileFilter>& filters);
+
+}  // namespace corvatrix

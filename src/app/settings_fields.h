@@ -1,0 +1,75 @@
+#pragma once
+
+#include "audit_option.h"
+#include "settings_store.h"
+
+#include <QString>
+
+namespace corvatrix {
+
+// The fields of the Settings window: the live settings every command reads.
+// Defaults are the window's design values.
+struct SettingsFields {
+    // Audit Settings
+    QString txtLogPath;
+    QString txtArchivePath;
+    AuditOption auditOption = AuditOption::Overwrite;
+    // Alternate Credentials
+    bool check1 = false;  // use alternate credentials
+    QString txtUsername;
+    QString txtPassword;  // plain text while loaded
+    // Scheduled Audits
+    QString txtHour = QStringLiteral("00");
+    QString txtMin = QStringLiteral("00");
+    QString txtretlog = QStringLiteral("0");
+    int upDown1 = 0;
+    int upDown3 = 0;
+    int upDown2 = 0;
+    QString txtHosts;
+    bool check6 = false;             // mail the day log
+    bool chkEnableschedule = false;  // scheduled audit enabled
+    // Mail Settings
+    QString txtRecipient;
+    QString txtSender;
+    QString txtSmtpServer;
+};
+
+// The three view options of the Preferences menu.
+struct ViewOptions {
+    bool showgrid = false;
+    bool highpat = false;
+    bool hideignore = false;
+};
+
+// The value of a text's leading number (blanks skipped, optional sign, digits
+// and fraction), rounded; 0 when there is none.
+int leadingNumber(const QString& text);
+
+// Spinner change rules: the field text for a value, and the value after wrapping.
+struct SpinnerState {
+    int value;
+    QString text;
+};
+SpinnerState hourSpinnerChanged(int value);    // wraps past 23 and below 0
+SpinnerState minuteSpinnerChanged(int value);  // wraps past 59 and below 0
+SpinnerState daysSpinnerChanged(int value);    // plain digits
+
+inline constexpr int kDaysSpinnerMax = 20;
+
+// Copies the store into the fields and view options, in the loader's order.
+void LoadSettings(const SettingsStore& store, const QString& programFolder, SettingsFields& fields,
+                  ViewOptions& view);
+
+// The four Saves: each writes its tab's values in order.
+void saveAuditSettings(SettingsStore& store, const SettingsFields& fields);
+void saveCredentialSettings(SettingsStore& store, const SettingsFields& fields);
+void saveScheduleSettings(SettingsStore& store, const SettingsFields& fields);
+// Writes only when recipient, sender and server are all non-empty; returns whether it wrote.
+bool saveMailSettings(SettingsStore& store, const SettingsFields& fields);
+
+// The scrambling key: the "scramblekey" setting, else the built-in key.
+QString scrambleKey(const SettingsStore& store);
+
+inline QString flagText(bool on) { return on ? QStringLiteral("true") : QStringLiteral("false"); }
+
+}  // namespace corvatrix

@@ -1,0 +1,102 @@
+#include "settings_store.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QStringList>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace corvatrix {
+
+namespace {
+
+// Registry-style values hold at most this many bytes, the final NUL included.
+constexpr qsizetype kMaxValueBytes = 2048;
+
+QString groupFor(const QString& subKey)
+{
+    QString group = subKey;
+    group.replace(u'\\', u'/');
+    while (group.endsWith(u'/'))
+        group.chop(1);
+    return group;
+}
+
+// The file holds a scrambled password: create it readable by its owner only,
+// before QSettings first writes (its atomic save keeps the permissions).
+void ensurePrivateFile(const QString& path)
+{
+    const QFileInfo info(path);
+    QDir().mkpath(info.absolutePath());
+    ::chmod(QFile::encodeName(info.absolutePath()).constData(), 0700);
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    if (fd >= 0)
+        ::close(fd);
+    ::chmod(native.constData(), 0600);
+}
+
+}  // namespace
+
+SettingsStore::SettingsStore(QString iniPath) : path_(std::move(iniPath)) {}
+
+QString SettingsStore::defaultPath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+           + QStringLiteral("/Corvatrix/corvatrix.ini");
+}
+
+QString SettingsStore::ReadRegValue(RootKey, const QString& subKey, const QString& valueName) const
+{
+    if (!QFileInfo::exists(path_))
+        return kNotFound;
+    QSettings settings(path_, QSettings::IniFormat);
+    if (settings.status() != QSettings::NoError)
+        return kNotFound;
+    settings.beginGroup(groupFor(subKey));
+    const QVariant value = settings.value(valueName);
+    if (!value.isValid())
+        return kNotFound;
+    // A hand-edited value with commas comes back as a list.
+    QString text = value.typeId() == QMetaType::QStringList ? value.toStringList().join(u',')
+                                                              : value.toString();
+    if (text.toLocal8Bit().size() + 1 > kMaxValueBytes)
+        return kNotFound;
+    return text;
+}
+
+void SettingsStore::WriteRegValue(RootKey, const QString& subKey, const QString& valueName, int type,
+                                  const QString& value)
+{
+    if (type != REG_SZ)
+        return;
+    ensurePrivateFile(path_);
+    QSettings settings(path_, QSettings::IniFormat);
+    settings.beginGroup(groupFor(subKey));
+    settings.setValue(valueName, value);
+    settings.endGroup();
+    settings.sync();  // a failed write leaves the earlier value; nothing is reported
+    ::chmod(QFile::encodeName(path_).constData(), 0600);
+}
+
+QString SettingsStore::read(const QString& valueName) const
+{
+    return ReadRegValue(RootKey::LocalMachine, kSettingsKeyForRead, valueName);
+}
+
+void SettingsStore::write(const QString& valueName, const QString& value)
+{
+    WriteRegValue(RootKey::LocalMachine, kSettingsKeyForWrite, valueName, REG_SZ, value);
+}
+
+QString NotFoundToEmpty(const QString& text)
+{
+    return text == kNotFound ? QString() : text;
+}
+
+}  // namespace corvatrix

@@ -1,0 +1,161 @@
+#include "text_file.h"
+
+
+namespace corvatrix {
+
+namespace {
+constexpr qsizetype kBlock = 1 << 20;
+
+// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
+bool isValidUtf8(QByteArrayView bytes)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const qsizetype n = bytes.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const unsigned char c = p[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        int extra = 0;
+        char32_t cp = 0;
+        char32_t min = 0;
+        if ((c & 0xE0) == 0xC0) {
+            extra = 1; cp = c & 0x1F; min = 0x80;
+        } else if ((c & 0xF0) == 0xE0) {
+            extra = 2; cp = c & 0x0F; min = 0x800;
+        } else if ((c & 0xF8) == 0xF0) {
+            extra = 3; cp = c & 0x07; min = 0x10000;
+        } else {
+            return false;
+        }
+        if (i + extra >= n)
+            return false;
+        for (int k = 1; k <= extra; ++k) {
+            const unsigned char cc = p[i + k];
+            if ((cc & 0xC0) != 0x80)
+                return false;
+            cp = (cp << 6) | (cc & 0x3F);
+        }
+        if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+            return false;
+        i += extra + 1;
+    }
+    return true;
+}
+}  // namespace
+
+QString decodeLine(QByteArrayView bytes)
+{
+    // Plain ASCII is by far the common case and needs no validation.
+    bool ascii = true;
+    for (char c : bytes) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            ascii = false;
+            break;
+        }
+    }
+    if (ascii)
+        return QString::fromLatin1(bytes);
+    if (isValidUtf8(bytes))
+        return QString::fromUtf8(bytes);
+    return QString::fromLatin1(bytes);
+}
+
+LineReader::LineReader(const QString& path) : file_(path) {}
+
+bool LineReader::open()
+{
+    return file_.open(QIODevice::ReadOnly);
+}
+
+bool LineReader::fill()
+{
+    if (eof_)
+        return false;
+    buffer_ = file_.read(kBlock);
+    pos_ = 0;
+    if (buffer_.isEmpty()) {
+        eof_ = true;
+        return false;
+    }
+    return true;
+}
+
+bool LineReader::nextBytes(QByteArrayView& line)
+{
+    carry_.clear();
+    bool haveCarry = false;
+    for (;;) {
+        if (pos_ >= buffer_.size() && !fill()) {
+            if (haveCarry) {
+                line = carry_;
+                return true;
+            }
+            return false;
+        }
+        if (pendingLf_) {
+            pendingLf_ = false;
+            if (buffer_.at(pos_) == '\n')
+                ++pos_;
+            if (pos_ >= buffer_.size())
+                continue;
+        }
+        const qsizetype cr = buffer_.indexOf('\r', pos_);
+        if (cr < 0) {
+            carry_.append(buffer_.constData() + pos_, buffer_.size() - pos_);
+            haveCarry = true;
+            pos_ = buffer_.size();
+            continue;
+        }
+        QByteArrayView piece(buffer_.constData() + pos_, cr - pos_);
+        pos_ = cr + 1;
+        if (pos_ < buffer_.size()) {
+            if (buffer_.at(pos_) == '\n')
+                ++pos_;
+        } else {
+            pendingLf_ = true;
+        }
+        if (haveCarry) {
+            carry_.append(piece.data(), piece.size());
+            line = carry_;
+        } else {
+            line = piece;
+        }
+        return true;
+    }
+}
+
+bool LineReader::next(QString& line)
+{
+    QByteArrayView bytes;
+    if (!nextBytes(bytes))
+        return false;
+    line = decodeLine(bytes);
+    return true;
+}
+
+bool readLines(const QString& path, QStringList& lines, QString* error)
+{
+    LineReader reader(path);
+    if (!reader.open()) {
+        if (error)
+            *error = reader.errorString();
+        return false;
+    }
+    lines.clear();
+    QString line;
+    while (reader.next(line))
+        lines.append(line);
+    return true;
+}
+
+QByteArray encodeLine(const QString& text)
+{
+    QByteArray out = text.toUtf8();
+    out.append("\r\n", 2);
+    return out;
+}
+
+}  // namespace corvatrix

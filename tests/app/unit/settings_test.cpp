@@ -1,0 +1,281 @@
+#include "scramble.h"
+#include "settings_fields.h"
+#include "settings_store.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace corvatrix;
+
+namespace {
+
+class SettingsTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    QString path() const { return dir.filePath(QStringLiteral("cfg/corvatrix.ini")); }
+    SettingsStore store{path()};
+    const QString programFolder = QStringLiteral("/opt/corvatrix");
+
+    SettingsFields load(ViewOptions* viewOut = nullptr)
+    {
+        SettingsFields f;
+        ViewOptions v;
+        LoadSettings(store, programFolder, f, v);
+        if (viewOut)
+            *viewOut = v;
+        return f;
+    }
+};
+
+}  // namespace
+
+TEST_F(SettingsTest, FirstRunGivesTheDefaults)
+{
+    ViewOptions view{true, true, true};
+    const SettingsFields f = load(&view);
+    EXPECT_EQ(f.txtUsername, "");
+    EXPECT_EQ(f.txtPassword, "");
+    EXPECT_EQ(f.txtRecipient, "");
+    EXPECT_EQ(f.txtSender, "");
+    EXPECT_EQ(f.txtSmtpServer, "");
+    EXPECT_EQ(f.txtretlog, "");  // the design "0" is replaced
+    EXPECT_EQ(f.txtHosts, "");
+    EXPECT_FALSE(f.check1);
+    EXPECT_FALSE(f.check6);
+    EXPECT_FALSE(f.chkEnableschedule);
+    EXPECT_EQ(f.txtHour, "00");
+    EXPECT_EQ(f.txtMin, "00");
+    EXPECT_EQ(f.txtLogPath, programFolder + "/");
+    EXPECT_EQ(f.txtArchivePath, programFolder + "/");
+    EXPECT_EQ(f.auditOption, AuditOption::Overwrite);
+    EXPECT_FALSE(view.showgrid);
+    EXPECT_FALSE(view.highpat);
+    EXPECT_FALSE(view.hideignore);
+    EXPECT_FALSE(QFileInfo::exists(path())) << "reading must not create the store";
+}
+
+TEST_F(SettingsTest, StoreFileIsOwnerOnly)
+{
+    store.write(QStringLiteral("LogPath"), QStringLiteral("/srv/logs/"));
+    const QFileInfo info(path());
+    ASSERT_TRUE(info.exists());
+    EXPECT_EQ(info.permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther
+                                    | QFile::ExeGroup | QFile::ExeOther),
+              QFile::Permissions());
+    // Still private after QSettings rewrote it.
+    store.write(QStringLiteral("ArcPath"), QStringLiteral("/srv/arc/"));
+    EXPECT_EQ(QFileInfo(path()).permissions() & (QFile::ReadOther | QFile::ReadGroup), QFile::Permissions());
+    EXPECT_EQ(store.read(QStringLiteral("LogPath")), "/srv/logs/");
+}
+
+TEST_F(SettingsTest, FlagsCountOnlyForExactlyTrue)
+{
+    struct Case {
+        const char* stored;
+        bool on;
+    };
+    for (const Case c : {Case{"true", true}, Case{"True", false}, Case{"TRUE", false}, Case{"false", false},
+                         Case{" true", false}, Case{"1", false}}) {
+        for (const char* name : {"usealtcred", "autosendmail", "enscheaudit", "showgrid", "highpat", "hideignore"})
+            store.write(QLatin1String(name), QLatin1String(c.stored));
+        ViewOptions v;
+        const SettingsFields f = load(&v);
+        EXPECT_EQ(f.check1, c.on) << c.stored;
+        EXPECT_EQ(f.check6, c.on) << c.stored;
+        EXPECT_EQ(f.chkEnableschedule, c.on) << c.stored;
+        EXPECT_EQ(v.showgrid, c.on) << c.stored;
+        EXPECT_EQ(v.highpat, c.on) << c.stored;
+        EXPECT_EQ(v.hideignore, c.on) << c.stored;
+    }
+}
+
+TEST_F(SettingsTest, AuditOptionOnlyForExactWords)
+{
+    struct Case {
+        const char* stored;
+        AuditOption start;
+        AuditOption result;
+    };
+    for (const Case c : {Case{"append", AuditOption::Overwrite, AuditOption::Append},
+                         Case{"move", AuditOption::Overwrite, AuditOption::Move},
+                         Case{"overwrite", AuditOption::Append, AuditOption::Overwrite},
+                         Case{"Move", AuditOption::Overwrite, AuditOption::Overwrite},
+                         Case{"Move", AuditOption::Append, AuditOption::Append},
+                         Case{"", AuditOption::Move, AuditOption::Move}}) {
+        store.write(QStringLiteral("AuditOpt"), QLatin1String(c.stored));
+        SettingsFields f;
+        f.auditOption = c.start;
+        ViewOptions v;
+        LoadSettings(store, programFolder, f, v);
+        EXPECT_EQ(f.auditOption, c.result) << c.stored;
+    }
+}
+
+TEST_F(SettingsTest, TimeAndDaysFollowTheSpinnerRules)
+{
+    store.write(QStringLiteral("autoauditat"), QStringLiteral("7:30"));
+    store.write(QStringLiteral("autoretlogsolderthan"), QStringLiteral("05"));
+    SettingsFields f = load();
+    EXPECT_EQ(f.txtHour, "07");
+    EXPECT_EQ(f.txtMin, "30");
+    EXPECT_EQ(f.upDown1, 7);
+    EXPECT_EQ(f.upDown3, 30);
+    EXPECT_EQ(f.txtretlog, "5");
+    EXPECT_EQ(f.upDown2, 5);
+
+    // Stored empty: the days box is empty and its spinner keeps its value.
+    store.write(QStringLiteral("autoretlogsolderthan"), QString());
+    f.upDown2 = 3;
+    ViewOptions v;
+    LoadSettings(store, programFolder, f, v);
+    EXPECT_EQ(f.txtretlog, "");
+    EXPECT_EQ(f.upDown2, 3);
+}
+
+TEST_F(SettingsTest, NotFoundTextReadsAsMissing)
+{
+    store.write(QStringLiteral("LogPath"), QStringLiteral("Not Found"));
+    store.write(QStringLiteral("mailto"), QStringLiteral("Not Found"));
+    const SettingsFields f = load();
+    EXPECT_EQ(f.txtLogPath, programFolder + "/");
+    EXPECT_EQ(f.txtRecipient, "");
+    EXPECT_EQ(NotFoundToEmpty(QStringLiteral("Not Found")), "");
+    EXPECT_EQ(NotFoundToEmpty(QStringLiteral("not found")), "not found");
+}
+
+TEST_F(SettingsTest, ValuesTooLongForTheStoreReadAsMissing)
+{
+    store.write(QStringLiteral("autohostlist"), QString(2047, u'h'));
+    EXPECT_EQ(store.read(QStringLiteral("autohostlist")).size(), 2047);
+    store.write(QStringLiteral("autohostlist"), QString(2048, u'h'));
+    EXPECT_EQ(store.read(QStringLiteral("autohostlist")), kNotFound);
+}
+
+TEST_F(SettingsTest, TextsWithCommasAndQuotesComeBackAsStored)
+{
+    const QString tricky = QStringLiteral("a, b; \"c\" = d\\e");
+    store.write(QStringLiteral("mailsmtp"), tricky);
+    EXPECT_EQ(store.read(QStringLiteral("mailsmtp")), tricky);
+}
+
+TEST_F(SettingsTest, PasswordRoundTripsScrambled)
+{
+    for (const QString& password : {QStringLiteral("s3cret!"), QString(), QStringLiteral("pässwörd"),
+                                    QStringLiteral("日本語パス"), QString(40, u'x')}) {
+        SettingsFields f;
+        f.txtUsername = QStringLiteral("CORP\\admin");
+        f.txtPassword = password;
+        f.check1 = true;
+        saveCredentialSettings(store, f);
+        const QString stored = store.read(QStringLiteral("altpass"));
+        EXPECT_EQ(stored.size(), password.size());
+        if (password.size() > 3) {
+            EXPECT_NE(stored, password);
+        }
+        const SettingsFields back = load();
+        EXPECT_EQ(back.txtPassword, password);
+        EXPECT_EQ(back.txtUsername, "CORP\\admin");
+        EXPECT_TRUE(back.check1);
+    }
+}
+
+TEST(Scramble, IsItsOwnInverseAndKeyed)
+{
+    const QString key = kDefaultScrambleKey;
+    ASSERT_EQ(key.size(), 28);
+    const QString text = QStringLiteral("Password#123");
+    const QString once = ScramblePassword(text, key);
+    EXPECT_EQ(once.size(), text.size());
+    EXPECT_NE(once, text);
+    EXPECT_EQ(ScramblePassword(once, key), text);
+    EXPECT_NE(ScramblePassword(text, QStringLiteral("AnotherKeyOfTwentyEightChars")), once);
+    // The stream is fixed: the same on every machine and every run.
+    EXPECT_EQ(ScramblePassword(text, key), once);
+    for (QChar c : ScramblePassword(QStringLiteral("abcdefgh"), key))
+        EXPECT_LT(c.unicode(), 256);
+}
+
+TEST(Scramble, GeneratorIsDocumentedStream)
+{
+    ScrambleGenerator g;
+    g.reset();
+    g.seed(0);
+    // seed(0) leaves the reset state and draws once; the next value follows the LCG.
+    std::uint32_t state = 0x1F123BB5u;
+    state = state * 1664525u + 1013904223u;
+    state = state * 1664525u + 1013904223u;
+    EXPECT_DOUBLE_EQ(g.next(), state / 4294967296.0);
+}
+
+TEST_F(SettingsTest, ScrambleKeyIsASettingWithTheBuiltInDefault)
+{
+    EXPECT_EQ(scrambleKey(store), kDefaultScrambleKey);
+    SettingsFields f;
+    f.txtPassword = QStringLiteral("topsecret");
+    store.write(kScrambleKeyValueName, QStringLiteral("SiteKeySiteKeySiteKeySiteKey"));
+    saveCredentialSettings(store, f);
+    EXPECT_EQ(store.read(QStringLiteral("altpass")),
+              ScramblePassword(QStringLiteral("topsecret"), QStringLiteral("SiteKeySiteKeySiteKeySiteKey")));
+    EXPECT_EQ(load().txtPassword, "topsecret");
+}
+
+TEST(Spinners, WrapAndFormat)
+{
+    struct Case {
+        SpinnerState (*rule)(int);
+        int in;
+        int value;
+        const char* text;
+    };
+    const Case cases[] = {
+        {hourSpinnerChanged, 7, 7, "07"},    {hourSpinnerChanged, 23, 23, "23"},
+        {hourSpinnerChanged, 24, 0, "00"},   {hourSpinnerChanged, -1, 23, "23"},
+        {minuteSpinnerChanged, 60, 0, "00"}, {minuteSpinnerChanged, -1, 59, "59"},
+        {minuteSpinnerChanged, 5, 5, "05"},  {daysSpinnerChanged, 5, 5, "5"},
+        {daysSpinnerChanged, 20, 20, "20"},
+    };
+    for (const Case& c : cases) {
+        const SpinnerState s = c.rule(c.in);
+        EXPECT_EQ(s.value, c.value) << c.in;
+        EXPECT_EQ(s.text, QLatin1String(c.text)) << c.in;
+    }
+}
+
+TEST(Settings, LeadingNumber)
+{
+    EXPECT_EQ(leadingNumber(QStringLiteral("07")), 7);
+    EXPECT_EQ(leadingNumber(QStringLiteral(" 12abc")), 12);
+    EXPECT_EQ(leadingNumber(QStringLiteral("abc")), 0);
+    EXPECT_EQ(leadingNumber(QString()), 0);
+    EXPECT_EQ(leadingNumber(QStringLiteral("4.6")), 5);
+}
+
+TEST_F(SettingsTest, SavesWriteTheirTabsValues)
+{
+    SettingsFields f;
+    f.txtLogPath = QStringLiteral("/data/logs/");
+    f.txtArchivePath = QStringLiteral("/data/arc/");
+    f.auditOption = AuditOption::Move;
+    saveAuditSettings(store, f);
+    EXPECT_EQ(store.read(QStringLiteral("AuditOpt")), "move");
+
+    f.txtHour = QStringLiteral("7");  // stored as typed
+    f.txtMin = QStringLiteral("05");
+    f.txtretlog = QStringLiteral("3");
+    f.chkEnableschedule = true;
+    saveScheduleSettings(store, f);
+    EXPECT_EQ(store.read(QStringLiteral("autoauditat")), "7:05");
+    EXPECT_EQ(store.read(QStringLiteral("enscheaudit")), "true");
+    EXPECT_EQ(store.read(QStringLiteral("autosendmail")), "false");
+
+    f.txtRecipient = QStringLiteral("ops@example.org");
+    f.txtSmtpServer = QStringLiteral("mail.example.org");
+    EXPECT_FALSE(saveMailSettings(store, f));  // sender empty
+    EXPECT_EQ(store.read(QStringLiteral("mailto")), kNotFound);
+    f.txtRecipient = f.txtSender = f.txtSmtpServer = QStringLiteral(" ");
+    EXPECT_TRUE(saveMailSettings(store, f));  // blanks count as filled
+    EXPECT_EQ(store.read(QStringLiteral("mailfrom")), " ");
+}
