@@ -100,6 +100,8 @@ QWidget* makeTabStrip(QWidget* parent, const char* name, QTabBar** barOut)
     bar->setExpanding(false);
     bar->setDrawBase(false);
     bar->setIconSize(QSize(16, 16));
+    // Compact tabs, so the tab rows fit the places the pages were designed for.
+    bar->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 3px 5px; }"));
     auto* body = new QFrame(strip);
     body->setFrameShape(QFrame::StyledPanel);
     layout->addWidget(bar, 0, Qt::AlignLeft);
@@ -578,9 +580,14 @@ void MainWindow::buildFilterRow()
     secFilter_ = filterFrame("SecFilter");
     typeBox(secFilter_, "SecSucc", "success", "View success audits");
     typeBox(secFilter_, "SecFail", "failure", "View audit failures");
-    // A frame with a background hides those under it.
+}
+
+void MainWindow::bringToFront(QFrame* filterFrame)
+{
+    // The frames lie on one spot; only the front one is seen.
     for (QFrame* frame : {hideFrames_, sysFilter_, appFilter_, secFilter_})
-        frame->setAutoFillBackground(true);
+        frame->setVisible(frame == filterFrame);
+    filterFrame->raise();
 }
 
 void MainWindow::buildStatusBar()
@@ -694,7 +701,7 @@ void MainWindow::PositionHost()
         const QSignalBlocker block(tabBar1_);
         tabBar1_->setCurrentIndex(0);
     }
-    posFrames_[0]->show();
+    TabStrip1Click();
 }
 
 void MainWindow::PositionMain()
@@ -708,7 +715,7 @@ void MainWindow::PositionMain()
         const QSignalBlocker block(tabBar2_);
         tabBar2_->setCurrentIndex(0);
     }
-    mainFrames_[0]->show();
+    TabStrip2Click();  // selecting a tab runs its click, which shows the log's filter frame
     for (int tab = 1; tab <= 3; ++tab)
         setTabPicture(tab, 1);
 }
@@ -750,13 +757,13 @@ void MainWindow::TabStrip2Click()
     mainFrames_[static_cast<size_t>(mainPage_ - 1)]->show();
     lblselectedTab = tabBar2_->tabData(tabBar2_->currentIndex()).toString();
     if (lblselectedTab.compare(kSystemTabKey, Qt::CaseInsensitive) == 0)
-        sysFilter_->raise();
+        bringToFront(sysFilter_);
     if (lblselectedTab.compare(kApplicationTabKey, Qt::CaseInsensitive) == 0)
-        appFilter_->raise();
+        bringToFront(appFilter_);
     if (lblselectedTab.compare(kSecurityTabKey, Qt::CaseInsensitive) == 0)
-        secFilter_->raise();
+        bringToFront(secFilter_);
     if (lblselectedTab.compare(kSummaryTabKey, Qt::CaseInsensitive) == 0)
-        hideFrames_->raise();
+        bringToFront(hideFrames_);
 }
 
 QWidget* MainWindow::frontFilterFrame() const

@@ -145,6 +145,7 @@ private:
     void buildFilterRow();
     void buildStatusBar();
     void startUp();
+    void bringToFront(QFrame* filterFrame);
     void TabStrip1Click();
     void TabStrip2Click();
     void showGridLinesToggled();

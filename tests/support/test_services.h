@@ -23,8 +23,9 @@ public:
     };
 
     void setNextAnswer(Answer answer) { answers_.push_back(answer); }
-    void setNextFolder(std::optional<QString> folder) { folders_.push_back(std::move(folder)); }
-    void setNextFileName(std::optional<QString> file) { files_.push_back(std::move(file)); }
+    // nullopt answers as a cancel.
+    void setNextFolder(const std::optional<QString>& folder) { folders_.push_back({folder.has_value(), folder.value_or(QString())}); }
+    void setNextFileName(const std::optional<QString>& file) { files_.push_back({file.has_value(), file.value_or(QString())}); }
 
     Answer message(const QString& text, Icon icon, Buttons buttons) override
     {
@@ -38,21 +39,13 @@ public:
     std::optional<QString> pickFolder(const QString& title) override
     {
         folderTitles.append(title);
-        if (folders_.empty())
-            return std::nullopt;
-        auto f = folders_.front();
-        folders_.pop_front();
-        return f;
+        return take(folders_);
     }
     std::optional<QString> pickOpenFile(const QString& initialFolder, const QList<FileFilter>& filters,
                                         const QString& title) override
     {
         fileRequests.push_back({initialFolder, filters, title});
-        if (files_.empty())
-            return std::nullopt;
-        auto f = files_.front();
-        files_.pop_front();
-        return f;
+        return take(files_);
     }
 
     struct FileRequest {
@@ -65,9 +58,24 @@ public:
     std::vector<FileRequest> fileRequests;
 
 private:
+    struct Pick {
+        bool chosen;
+        QString path;
+    };
+    static std::optional<QString> take(std::deque<Pick>& queue)
+    {
+        if (queue.empty())
+            return std::nullopt;
+        const Pick pick = queue.front();
+        queue.pop_front();
+        if (!pick.chosen)
+            return std::nullopt;
+        return pick.path;
+    }
+
     std::deque<Answer> answers_;
-    std::deque<std::optional<QString>> folders_;
-    std::deque<std::optional<QString>> files_;
+    std::deque<Pick> folders_;
+    std::deque<Pick> files_;
 };
 
 class RecordingShellOpener : public ShellOpener {

@@ -1,0 +1,70 @@
+#include "about_window.h"
+#include "support/main_window_fixture.h"
+
+#include <QLabel>
+
+using namespace corvatrix;
+using corvatrix::test::MainWindowFixture;
+
+namespace {
+class AboutUpdateTest : public MainWindowFixture {};
+}  // namespace
+
+TEST_F(AboutUpdateTest, LinksShowTheHandAndOpenThroughTheDesktop)
+{
+    start();
+    window->Activate();
+    AboutWindow* about = window->aboutWindow();
+    window->menuItem(QStringLiteral("About"))->trigger();
+    ASSERT_TRUE(about->isVisible());
+    EXPECT_EQ(about->windowTitle(), "About");
+    for (const char* name : {"Label2", "Label5", "Label7", "lblHome"}) {
+        auto* link = about->findChild<QLabel*>(QLatin1String(name));
+        ASSERT_NE(link, nullptr) << name;
+        EXPECT_EQ(link->cursor().shape(), Qt::BitmapCursor) << name;  // the hand picture
+        QTest::mouseClick(link, Qt::LeftButton);
+    }
+    EXPECT_EQ(about->cursor().shape(), Qt::ArrowCursor);
+    ASSERT_EQ(shell.opened.size(), 4u);
+    EXPECT_EQ(shell.opened[0].first.scheme(), "mailto");
+    EXPECT_EQ(shell.opened[3].first.scheme(), "http");
+    EXPECT_FALSE(about->findChild<QLabel*>(QStringLiteral("Label4"))->text().isEmpty());
+
+    // Closing discards it; the next activation loads it again with the text.
+    QPointer<AboutWindow> old = about;
+    about->close();
+    flushDeletes();
+    EXPECT_TRUE(old.isNull());
+    window->Activate();
+    EXPECT_TRUE(window->aboutWindow()->productInformation().contains(QStringLiteral("Version:\t1.3.0")));
+}
+
+TEST_F(AboutUpdateTest, UpdateCheckReportsAndClearsThePanel)
+{
+    start();
+    QString panelDuringFetch;
+    http.during = [&] { panelDuringFetch = window->panelText(1); };
+    http.next.ok = true;
+    http.next.httpStatus = 200;
+    http.next.body = "1.3.1";
+    window->menuItem(QStringLiteral("chkupdate"))->trigger();
+    EXPECT_EQ(panelDuringFetch, "Checking For Update...");
+    EXPECT_EQ(window->panelText(1), "");
+    ASSERT_EQ(http.urls.size(), 1);
+    EXPECT_EQ(http.urls[0], "http://updates.test/downloads/zovupdate.txt");
+    ASSERT_EQ(prompts.messages.size(), 1u);
+    EXPECT_EQ(prompts.messages[0].text,
+              "Update Available!\nYou are using version 1.3.0, Update Version is 1.3.1\n"
+              "Please Visit Quarnvel for Downloading Update");
+    EXPECT_EQ(prompts.messages[0].icon, Prompts::Icon::Information);
+    EXPECT_EQ(window->lastRunningVersion(), "1.3.0");
+    EXPECT_EQ(window->lastLatestVersion(), "1.3.1");
+
+    http.next = {};
+    http.next.error = QStringLiteral("Couldn't connect to server");
+    window->menuItem(QStringLiteral("chkupdate"))->trigger();
+    ASSERT_EQ(prompts.messages.size(), 2u);
+    EXPECT_EQ(prompts.messages[1].icon, Prompts::Icon::Warning);
+    EXPECT_TRUE(prompts.messages[1].text.contains(QStringLiteral("Couldn't connect to server")));
+    EXPECT_EQ(window->panelText(1), "");
+}

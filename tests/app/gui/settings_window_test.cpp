@@ -1,0 +1,167 @@
+#include "support/main_window_fixture.h"
+#include "up_down.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+
+using namespace corvatrix;
+using corvatrix::test::MainWindowFixture;
+
+namespace {
+
+class SettingsWindowTest : public MainWindowFixture {
+protected:
+    SettingsWindow* form() { return window->settingsWindow(); }
+    template <typename T>
+    T* field(const char* name)
+    {
+        T* w = form()->findChild<T*>(QLatin1String(name));
+        EXPECT_NE(w, nullptr) << name;
+        return w;
+    }
+    QString text(const char* name) { return field<QLineEdit>(name)->text(); }
+    void click(const char* name) { field<QPushButton>(name)->click(); }
+};
+
+}  // namespace
+
+TEST_F(SettingsWindowTest, SpinnersWrapAndStop)
+{
+    start();
+    auto* hours = field<UpDown>("UpDown1");
+    auto* minutes = field<UpDown>("UpDown3");
+    auto* days = field<UpDown>("UpDown2");
+    hours->setValue(7);
+    EXPECT_EQ(text("txtHour"), "07");
+    hours->setValue(23);
+    hours->stepUp();
+    EXPECT_EQ(text("txtHour"), "00");
+    EXPECT_EQ(hours->value(), 0);
+    hours->stepDown();
+    EXPECT_EQ(text("txtHour"), "23");
+    EXPECT_EQ(hours->value(), 23);
+
+    minutes->setValue(59);
+    minutes->stepUp();
+    EXPECT_EQ(text("txtMin"), "00");
+    minutes->stepDown();
+    EXPECT_EQ(text("txtMin"), "59");
+
+    days->setValue(5);
+    EXPECT_EQ(text("txtretlog"), "5");
+    days->setValue(0);
+    days->stepDown();
+    EXPECT_EQ(days->value(), 0);
+    days->setValue(20);
+    days->stepUp();
+    EXPECT_EQ(days->value(), 20);
+    EXPECT_EQ(text("txtretlog"), "20");
+}
+
+TEST_F(SettingsWindowTest, SavesStoreTheirTabAndSayItInTheStatusLine)
+{
+    start();
+    field<QLineEdit>("txtLogPath")->setText(QStringLiteral("/srv/store/"));
+    field<QRadioButton>("optAppend")->setChecked(true);
+    click("cmdAuditSave");
+    EXPECT_EQ(form()->statusText(), "Audit Settings Saved....");
+    EXPECT_EQ(store().read(QStringLiteral("LogPath")), "/srv/store/");
+    EXPECT_EQ(store().read(QStringLiteral("AuditOpt")), "append");
+
+    field<QLineEdit>("TxtUsername")->setText(QStringLiteral("CORP\\auditor"));
+    field<QLineEdit>("TxtPassword")->setText(QStringLiteral("pw"));
+    click("Command2");
+    EXPECT_EQ(form()->statusText(), "Credential Settings Saved....");
+    EXPECT_EQ(store().read(QStringLiteral("usealtcred")), "false");
+
+    // Mail: nothing at all unless the three boxes are filled.
+    field<QLineEdit>("txtRecipient")->setText(QStringLiteral("ops@example.org"));
+    field<QLineEdit>("txtSmtpServer")->setText(QStringLiteral("smtp.example.org"));
+    click("Command3");
+    EXPECT_EQ(form()->statusText(), "Credential Settings Saved....");
+    EXPECT_EQ(store().read(QStringLiteral("mailto")), "Not Found");
+    field<QLineEdit>("txtSender")->setText(QStringLiteral("corvatrix@example.org"));
+    click("Command3");
+    EXPECT_EQ(form()->statusText(), "Email Settings Saved....");
+    EXPECT_EQ(store().read(QStringLiteral("mailfrom")), "corvatrix@example.org");
+}
+
+TEST_F(SettingsWindowTest, ScheduleSaveSwitchesTheTimer)
+{
+    start();
+    window->setPanelText(5, QStringLiteral("12:00 scheduled"));
+    field<QLineEdit>("txtHour")->setText(QStringLiteral("7"));
+    field<QCheckBox>("chkEnableschedule")->setChecked(true);
+    click("Command7");
+    EXPECT_TRUE(window->autoAuditTimer()->isActive());
+    EXPECT_EQ(store().read(QStringLiteral("enscheaudit")), "true");
+    EXPECT_EQ(store().read(QStringLiteral("autoauditat")), "7:00");
+    EXPECT_EQ(form()->statusText(), "Schedule Audit Settings Saved....");
+    EXPECT_EQ(window->panelText(5), "12:00 scheduled");
+
+    field<QCheckBox>("chkEnableschedule")->setChecked(false);
+    click("Command7");
+    EXPECT_FALSE(window->autoAuditTimer()->isActive());
+    EXPECT_EQ(window->panelText(5), "");
+    EXPECT_EQ(store().read(QStringLiteral("enscheaudit")), "false");
+}
+
+TEST_F(SettingsWindowTest, ClosingDiscardsEditsAndTheNextUseReloadsTheStore)
+{
+    store().write(QStringLiteral("LogPath"), QStringLiteral("/stored/"));
+    start();
+    window->menuItem(QStringLiteral("settings"))->trigger();
+    QPointer<SettingsWindow> shown = form();
+    EXPECT_TRUE(shown->isVisible());
+    field<QLineEdit>("txtLogPath")->setText(QStringLiteral("/edited/"));
+    EXPECT_EQ(window->liveSettings().txtLogPath, "/edited/");  // readers see edits at once
+    shown->close();
+    flushDeletes();
+    EXPECT_TRUE(shown.isNull());
+    EXPECT_FALSE(window->settingsWindowLoaded());
+    EXPECT_EQ(window->liveSettings().txtLogPath, "/stored/");
+    EXPECT_FALSE(form()->isVisible());
+}
+
+TEST_F(SettingsWindowTest, TabsShowTheirFrames)
+{
+    start();
+    EXPECT_EQ(form()->shownTab(), 1);
+    form()->show();
+    form()->selectTab(3);
+    EXPECT_EQ(form()->shownTab(), 3);
+    EXPECT_TRUE(field<QWidget>("SetFrame(2)")->isVisible());
+    EXPECT_FALSE(field<QWidget>("SetFrame(0)")->isVisible());
+}
+
+TEST_F(SettingsWindowTest, PickersKeepTheirResultRules)
+{
+    start();
+    prompts.setNextFolder(QStringLiteral("/var/log/corvatrix"));
+    click("cmdLogPathBrowse");
+    EXPECT_EQ(text("txtLogPath"), "/var/log/corvatrix/");
+    prompts.setNextFolder(QStringLiteral("/"));
+    click("cmdArchiveBrowse");
+    EXPECT_EQ(text("txtArchivePath"), "/");
+    prompts.setNextFolder(std::nullopt);
+    click("cmdLogPathBrowse");
+    EXPECT_EQ(text("txtLogPath"), "");
+    EXPECT_EQ(prompts.folderTitles,
+              (QStringList{"Select the Log File Destination", "Select the Archive Path", "Select the Log File Destination"}));
+
+    field<QLineEdit>("txtHosts")->setText(QStringLiteral("/old/hosts.txt"));
+    prompts.setNextFileName(std::nullopt);
+    click("Command4");
+    EXPECT_EQ(text("txtHosts"), "");
+    ASSERT_EQ(prompts.fileRequests.size(), 1u);
+    EXPECT_EQ(prompts.fileRequests[0].initialFolder, QDir::homePath());
+    ASSERT_EQ(prompts.fileRequests[0].filters.size(), 2);
+    EXPECT_EQ(prompts.fileRequests[0].filters[0].pattern, "*.txt");
+    prompts.setNextFileName(QStringLiteral("/etc/corvatrix/hosts.txt"));
+    click("Command4");
+    EXPECT_EQ(text("txtHosts"), "/etc/corvatrix/hosts.txt");
+}

@@ -1,0 +1,90 @@
+#pragma once
+
+// A main window over temporary program and config folders, with the user and
+// the desktop stood in for.
+
+#include "http_get.h"
+#include "main_window.h"
+#include "support/test_services.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <functional>
+
+#include <gtest/gtest.h>
+
+namespace corvatrix::test {
+
+// Answers GETs from a table; lets a test look at the window while it "waits".
+class TableHttpGet : public HttpGet {
+public:
+    HttpResult get(const QString& url) override
+    {
+        urls.append(url);
+        if (during)
+            during();
+        return next;
+    }
+    HttpResult next;
+    QStringList urls;
+    std::function<void()> during;
+};
+
+class MainWindowFixture : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    ScriptedPrompts prompts;
+    RecordingShellOpener shell;
+    TableHttpGet http;
+    QPointer<MainWindow> window;
+    int kernelMajor = 5;
+
+    QString programFolder() const { return dir.filePath(QStringLiteral("program")); }
+    QString settingsPath() const { return dir.filePath(QStringLiteral("config/corvatrix.ini")); }
+    SettingsStore store() const { return SettingsStore(settingsPath()); }
+
+    void SetUp() override { QDir().mkpath(programFolder()); }
+
+    MainWindow* start()
+    {
+        AppContext c;
+        c.programFolder = programFolder();
+        c.settingsPath = settingsPath();
+        c.prompts = &prompts;
+        c.shell = &shell;
+        c.http = &http;
+        c.makerServer = QStringLiteral("http://updates.test");
+        c.kernelMajor = kernelMajor;
+        window = new MainWindow(c);
+        window->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+        return window;
+    }
+
+    static void flushDeletes()
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+
+    void TearDown() override
+    {
+        if (window)
+            window->close();
+        flushDeletes();
+    }
+
+    template <typename T>
+    T* child(const char* name) const
+    {
+        T* w = window->findChild<T*>(QLatin1String(name));
+        EXPECT_NE(w, nullptr) << name;
+        return w;
+    }
+};
+
+}  // namespace corvatrix::test
