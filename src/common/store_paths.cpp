@@ -1,0 +1,92 @@
+#include "store_paths.h"
+
+#include "program_info.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace corvatrix {
+
+QString storeFolder(const QString& parent, const QString& name)
+{
+    const QString exact = joinPath(parent, name);
+    if (QFileInfo(exact).isDir())
+        return exact;
+    QDir dir(parent.isEmpty() ? QStringLiteral("/") : parent);
+    QStringList matches;
+    const QStringList entries = dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+    for (const QString& entry : entries) {
+        if (entry.compare(name, Qt::CaseInsensitive) == 0)
+            matches.append(entry);
+    }
+    if (matches.isEmpty())
+        return exact;
+    // Several spellings can only exist on a case-sensitive disk; pick one stably.
+    matches.sort(Qt::CaseSensitive);
+    return joinPath(parent, matches.first());
+}
+
+QString ensureStoreFolder(const QString& parent, const QString& name, QString* error)
+{
+    const QString path = storeFolder(parent, name);
+    if (QFileInfo(path).isDir())
+        return path;
+    if (!QDir().mkpath(path)) {
+        if (error)
+            *error = QStringLiteral("Cannot create the folder %1").arg(QDir::toNativeSeparators(path));
+        return {};
+    }
+    return path;
+}
+
+QString logsFolderPath(const QString& logFolder) { return storeFolder(logFolder, kLogsFolderName); }
+QString dataFolderPath(const QString& logFolder) { return storeFolder(logFolder, kDataFolderName); }
+QString archiveRootPath(const QString& archiveFolder)
+{
+    return storeFolder(archiveFolder, kArchiveFolderName);
+}
+
+QString hostFileNameError(const QString& host)
+{
+    if (host.isEmpty())
+        return QStringLiteral("The host name is empty");
+    if (host == u"." || host == u"..")
+        return QStringLiteral("The host name \"%1\" cannot be used in a file name").arg(host);
+    if (host.contains(u'/') || host.contains(QChar(u'\0')))
+        return QStringLiteral("The host name \"%1\" cannot be used in a file name: it contains \"/\" or NUL")
+            .arg(QString(host).replace(QChar(u'\0'), QStringLiteral("\\0")));
+    return {};
+}
+
+QString hostLogFileName(const QString& host, LogKind kind)
+{
+    return host + u'_' + logKindSuffix(kind) + QStringLiteral(".log");
+}
+
+QString hostLogFilePath(const QString& logFolder, const QString& host, LogKind kind)
+{
+    return joinPath(dataFolderPath(logFolder), hostLogFileName(host, kind));
+}
+
+QString dayLogName(const QDate& date)
+{
+    return date.toString(QStringLiteral("dd-MM-yyyy"));
+}
+
+QString activityLogPath(const QString& logFolder, const QDate& date)
+{
+    return joinPath(logsFolderPath(logFolder), dayLogName(date) + QStringLiteral(".log"));
+}
+
+QString logArchiveStamp(const QDateTime& moment)
+{
+    return moment.toString(QStringLiteral("dd-MM-yy-HH-mm"));
+}
+
+QString logArchiveFolderPath(const QString& archiveFolder, const QString& host,
+                             const QDateTime& moment)
+{
+    return joinPath(archiveRootPath(archiveFolder), host + u'_' + logArchiveStamp(moment));
+}
+
+}  // namespace corvatrix

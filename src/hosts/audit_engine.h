@@ -1,0 +1,86 @@
+#pragma once
+
+#include "audit_option.h"
+#include "services.h"
+#include "wmi.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QLocale>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace corvatrix {
+
+// The live settings an audit reads, as they stand when it starts.
+struct AuditSettings {
+    QString logFolder;      // txtLogPath
+    QString archiveFolder;  // txtArchivePath
+    AuditOption option = AuditOption::Overwrite;
+    bool useAlternateCredentials = false;  // Check1
+    QString user;                          // TxtUsername, "DOMAIN\user"
+    QString password;                      // TxtPassword
+};
+
+// Outcome of the last host audit.
+enum class AuditStat { Ok, Error };
+// "ok" or "error", the texts callers compare.
+QString auditStatText(AuditStat stat);
+
+// What an audit changes on the main window besides the status panels and the
+// progress bar.
+class AuditView {
+public:
+    virtual ~AuditView() = default;
+    virtual void clearSystemList() = 0;
+    virtual void setBusyPointer(bool busy) = 0;
+};
+
+// The mode argument: "full" (exactly), or a date written month/day/year
+// whatever the user's locale.
+struct AuditMode {
+    bool full = false;
+    QDate date;
+};
+std::optional<AuditMode> parseAuditMode(const QString& mode);
+
+// The WQL text for a mode; oneDay limits a date mode to that day.
+QString auditQuery(const AuditMode& mode, bool oneDay);
+
+// The properties of Win32_NTLogEvent an audit reads.
+QStringList auditProperties();
+
+class AuditEngine {
+public:
+    AuditEngine(WmiLocator& locator, StatusPanels& panels, ProgressSink& progress,
+                AuditView* view = nullptr);
+
+    // Tests fix the moment that names the day log and the archive stamp.
+    void setClock(std::function<QDateTime()> now) { now_ = std::move(now); }
+    // Formats of dates and times in records and the activity log.
+    void setLocale(const QLocale& locale) { locale_ = locale; }
+
+    // Collects the chosen logs of one host into the store. oneDay is the
+    // Custom Audit dialog's "Specific Date" box; it is set while that dialog
+    // does not exist. The outcome also stays in lastStat() and, on failure,
+    // the description in lastError().
+    AuditStat AuditHost(const AuditSettings& settings, const QString& host, const QString& mode,
+                        bool doSystem, bool doApplication, bool doSecurity, bool oneDay);
+
+    AuditStat lastStat() const { return stat_; }
+    QString lastError() const { return error_; }
+
+private:
+    WmiLocator& locator_;
+    StatusPanels& panels_;
+    ProgressSink& progress_;
+    AuditView* view_;
+    std::function<QDateTime()> now_;
+    QLocale locale_;
+    AuditStat stat_ = AuditStat::Ok;
+    QString error_;
+};
+
+}  // namespace corvatrix

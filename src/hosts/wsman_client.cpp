@@ -1,0 +1,545 @@
+#include "wsman_client.h"
+
+#include "program_info.h"
+#include "wsman_parser.h"
+
+#include <QUuid>
+
+#include <curl/curl.h>
+
+#include <mutex>
+
+namespace corvatrix {
+
+namespace {
+
+constexpr auto kAnonymous = "http://schemas.xmlsoap.org/ws/2004/08/addressing/role/anonymous";
+constexpr auto kWqlDialect = "http://schemas.microsoft.com/wbem/wsman/1/WQL";
+constexpr qint64 kMinResponseLimit = 16 * 1024 * 1024;
+constexpr int kReleaseTimeoutSeconds = 10;
+constexpr int kMaxEmptyPages = 1000;
+
+void initCurl()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+QString xmlText(const QString& text) { return text.toHtmlEscaped(); }
+
+QString messageId()
+{
+    return QStringLiteral("uuid:") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+}
+
+QByteArray envelope(const QString& to, const QString& resourceUri, const char* action,
+                    const WsmanOptions& options, const QString& body)
+{
+    QString out;
+    out.reserve(1024 + body.size());
+    out += QStringLiteral(
+        "<s:Envelope xmlns:s=\"http://www.w3.org/2003/05/soap-envelope\" "
+        "xmlns:a=\"http://schemas.xmlsoap.org/ws/2004/08/addressing\" "
+        "xmlns:n=\"http://schemas.xmlsoap.org/ws/2004/09/enumeration\" "
+        "xmlns:w=\"http://schemas.dmtf.org/wbem/wsman/1/wsman.xsd\"><s:Header>");
+    out += QStringLiteral("<a:To>%1</a:To>").arg(xmlText(to));
+    out += QStringLiteral("<w:ResourceURI s:mustUnderstand=\"true\">%1</w:ResourceURI>")
+               .arg(xmlText(resourceUri));
+    out += QStringLiteral("<a:ReplyTo><a:Address s:mustUnderstand=\"true\">%1</a:Address></a:ReplyTo>")
+               .arg(QLatin1StringView(kAnonymous));
+    out += QStringLiteral("<a:Action s:mustUnderstand=\"true\">%1</a:Action>")
+               .arg(QLatin1StringView(action));
+    out += QStringLiteral("<w:MaxEnvelopeSize s:mustUnderstand=\"true\">%1</w:MaxEnvelopeSize>")
+               .arg(options.maxEnvelopeSize);
+    out += QStringLiteral("<a:MessageID>%1</a:MessageID>").arg(messageId());
+    out += QStringLiteral("<w:OperationTimeout>PT%1.000S</w:OperationTimeout>")
+               .arg(options.operationTimeoutSeconds);
+    out += QStringLiteral("</s:Header><s:Body>");
+    out += body;
+    out += QStringLiteral("</s:Body></s:Envelope>");
+    return out.toUtf8();
+}
+
+// Host names, IPv4 and IPv6 literals; nothing that could change the address.
+bool isPlainHost(const QString& host)
+{
+    if (host.isEmpty() || host.size() > 255)
+        return false;
+    for (const QChar c : host) {
+        if (c.unicode() >= 0x80)
+            continue;  // internationalised names
+        if (c.isLetterOrNumber() || c == u'.' || c == u'-' || c == u'_' || c == u':' || c == u'%')
+            continue;
+        return false;
+    }
+    return true;
+}
+
+enum class Exchange { Ok, Stopped, Failed };
+
+// One HTTPS connection to a host's WS-Management endpoint.
+class WsmanSession {
+public:
+    WsmanSession(const WsmanOptions& options, const std::optional<WmiCredentials>& credentials)
+        : options_(options), credentials_(credentials)
+    {
+        errorBuffer_[0] = 0;
+    }
+    ~WsmanSession()
+    {
+        if (curl_)
+            curl_easy_cleanup(curl_);
+        if (headers_)
+            curl_slist_free_all(headers_);
+    }
+    WsmanSession(const WsmanSession&) = delete;
+    WsmanSession& operator=(const WsmanSession&) = delete;
+
+    QString endpoint() const { return endpoint_; }
+
+    bool open(const QString& host, QString* error)
+    {
+        initCurl();
+        if (!isPlainHost(host)) {
+            *error = QStringLiteral("\"%1\" is not a host name or address").arg(host);
+            return false;
+        }
+        QString hostPart = host;
+        if (host.contains(u':') && !host.startsWith(u'['))
+            hostPart = u'[' + host + u']';
+        CURLU* url = curl_url();
+        const QByteArray hostBytes = hostPart.toUtf8();
+        const QByteArray port = QByteArray::number(options_.port);
+        CURLUcode rc = curl_url_set(url, CURLUPART_SCHEME, "https", 0);
+        if (!rc)
+            rc = curl_url_set(url, CURLUPART_HOST, hostBytes.constData(), 0);
+        if (!rc)
+            rc = curl_url_set(url, CURLUPART_PORT, port.constData(), 0);
+        if (!rc)
+            rc = curl_url_set(url, CURLUPART_PATH, "/wsman", 0);
+        char* text = nullptr;
+        if (!rc)
+            rc = curl_url_get(url, CURLUPART_URL, &text, 0);
+        if (rc) {
+            curl_url_cleanup(url);
+            *error = QStringLiteral("\"%1\" is not a host name or address: %2")
+                         .arg(host, QString::fromUtf8(curl_url_strerror(rc)));
+            return false;
+        }
+        url_ = QByteArray(text);
+        endpoint_ = QString::fromUtf8(url_);
+        curl_free(text);
+        curl_url_cleanup(url);
+
+        curl_ = curl_easy_init();
+        if (!curl_) {
+            *error = QStringLiteral("Cannot start an HTTPS session");
+            return false;
+        }
+        const QByteArray agent = ("Corvatrix/" + programVersion()).toUtf8();
+        headers_ = curl_slist_append(headers_, "Content-Type: application/soap+xml;charset=UTF-8");
+        headers_ = curl_slist_append(headers_, "Expect:");
+        curl_easy_setopt(curl_, CURLOPT_URL, url_.constData());
+        curl_easy_setopt(curl_, CURLOPT_PROTOCOLS_STR, "https");
+        curl_easy_setopt(curl_, CURLOPT_FOLLOWLOCATION, 0L);
+        curl_easy_setopt(curl_, CURLOPT_SSL_VERIFYPEER, 1L);
+        curl_easy_setopt(curl_, CURLOPT_SSL_VERIFYHOST, 2L);
+        if (!options_.caFile.isEmpty()) {
+            caFile_ = options_.caFile.toLocal8Bit();
+            curl_easy_setopt(curl_, CURLOPT_CAINFO, caFile_.constData());
+        }
+        curl_easy_setopt(curl_, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(curl_, CURLOPT_TCP_KEEPALIVE, 1L);
+        curl_easy_setopt(curl_, CURLOPT_CONNECTTIMEOUT, long(options_.connectTimeoutSeconds));
+        // A stalled answer is given up once the host's own operation time-out is long past.
+        curl_easy_setopt(curl_, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(curl_, CURLOPT_LOW_SPEED_TIME, long(options_.operationTimeoutSeconds + 30));
+        curl_easy_setopt(curl_, CURLOPT_TIMEOUT, long(options_.transferTimeoutSeconds));
+        curl_easy_setopt(curl_, CURLOPT_HTTPHEADER, headers_);
+        curl_easy_setopt(curl_, CURLOPT_USERAGENT, agent.constData());
+        curl_easy_setopt(curl_, CURLOPT_ERRORBUFFER, errorBuffer_);
+        curl_easy_setopt(curl_, CURLOPT_POST, 1L);
+        curl_easy_setopt(curl_, CURLOPT_WRITEFUNCTION, &WsmanSession::onData);
+        if (credentials_) {
+            // curl's Negotiate would log on with the user's own Kerberos ticket,
+            // not with these credentials, so it is left out here.
+            user_ = credentials_->user.toUtf8();
+            password_ = credentials_->password.toUtf8();
+            curl_easy_setopt(curl_, CURLOPT_HTTPAUTH, long(CURLAUTH_NTLM | CURLAUTH_BASIC));
+            curl_easy_setopt(curl_, CURLOPT_USERNAME, user_.constData());
+            curl_easy_setopt(curl_, CURLOPT_PASSWORD, password_.constData());
+        } else {
+            curl_easy_setopt(curl_, CURLOPT_HTTPAUTH, long(CURLAUTH_NEGOTIATE));
+            curl_easy_setopt(curl_, CURLOPT_USERPWD, ":");
+        }
+        return true;
+    }
+
+    // Posts one envelope. A 200 answer streams into the parser; any other
+    // answer becomes the error, with the SOAP fault in *fault when there is one.
+    Exchange exchange(const QByteArray& body, WsmanResponseParser& parser, QString* error,
+                      std::optional<WsmanFault>* fault = nullptr, int timeoutSeconds = 0)
+    {
+        Sink sink;
+        sink.curl = curl_;
+        sink.parser = &parser;
+        sink.limit = std::max<qint64>(kMinResponseLimit, qint64(options_.maxEnvelopeSize) * 16);
+        errorBuffer_[0] = 0;
+        curl_easy_setopt(curl_, CURLOPT_POSTFIELDS, body.constData());
+        curl_easy_setopt(curl_, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(body.size()));
+        curl_easy_setopt(curl_, CURLOPT_WRITEDATA, &sink);
+        curl_easy_setopt(curl_, CURLOPT_TIMEOUT,
+                         long(timeoutSeconds > 0 ? timeoutSeconds : options_.transferTimeoutSeconds));
+        const CURLcode rc = curl_easy_perform(curl_);
+        curl_easy_setopt(curl_, CURLOPT_POSTFIELDS, nullptr);
+        long status = 0;
+        curl_easy_getinfo(curl_, CURLINFO_RESPONSE_CODE, &status);
+
+        if (parser.stopped())
+            return Exchange::Stopped;
+        if (sink.tooLarge) {
+            *error = QStringLiteral("The host's answer is larger than %1 bytes").arg(sink.limit);
+            return Exchange::Failed;
+        }
+        if (parser.failed()) {
+            *error = parser.errorString();
+            return Exchange::Failed;
+        }
+        if (rc != CURLE_OK) {
+            *error = curlError(rc);
+            return Exchange::Failed;
+        }
+        if (status == 200) {
+            if (!parser.finish()) {
+                *error = parser.errorString();
+                return Exchange::Failed;
+            }
+            return Exchange::Ok;
+        }
+        *error = httpError(status, sink.other, fault);
+        return Exchange::Failed;
+    }
+
+private:
+    struct Sink {
+        CURL* curl = nullptr;
+        WsmanResponseParser* parser = nullptr;
+        QByteArray other;  // body of an answer other than 200
+        long status = -1;
+        qint64 bytes = 0;
+        qint64 limit = 0;
+        bool tooLarge = false;
+    };
+
+    static size_t onData(char* data, size_t size, size_t count, void* context)
+    {
+        auto* sink = static_cast<Sink*>(context);
+        const size_t length = size * count;
+        long status = 0;
+        curl_easy_getinfo(sink->curl, CURLINFO_RESPONSE_CODE, &status);
+        if (status != sink->status) {
+            // An authentication round's answer is followed by the real one.
+            sink->status = status;
+            sink->other.clear();
+            sink->bytes = 0;
+        }
+        sink->bytes += qint64(length);
+        if (sink->bytes > sink->limit) {
+            sink->tooLarge = true;
+            return 0;
+        }
+        if (status == 200)
+            return sink->parser->feed(QByteArrayView(data, qsizetype(length))) ? length : 0;
+        sink->other.append(data, qsizetype(length));
+        return length;
+    }
+
+    QString curlError(CURLcode rc) const
+    {
+        QString text = QString::fromUtf8(curl_easy_strerror(rc));
+        const QString detail = QString::fromUtf8(errorBuffer_).trimmed();
+        if (!detail.isEmpty() && detail != text)
+            text += QStringLiteral(": ") + detail;
+        return text;
+    }
+
+    QString httpError(long status, const QByteArray& body, std::optional<WsmanFault>* faultOut) const
+    {
+        if (!body.isEmpty()) {
+            WsmanResponseParser faultParser;
+            faultParser.feed(body);
+            faultParser.finish();
+            if (faultParser.fault()) {
+                if (faultOut)
+                    *faultOut = faultParser.fault();
+                return faultParser.fault()->description();
+            }
+        }
+        switch (status) {
+        case 401:
+            return credentials_
+                ? QStringLiteral("Access is denied: the host refused the user name or password (HTTP 401)")
+                : QStringLiteral("Access is denied: the host did not accept the Kerberos logon (HTTP 401)");
+        case 413:
+            return QStringLiteral("The request is larger than the host accepts (HTTP 413)");
+        default:
+            return QStringLiteral("The host answered HTTP %1").arg(status);
+        }
+    }
+
+    WsmanOptions options_;
+    std::optional<WmiCredentials> credentials_;
+    CURL* curl_ = nullptr;
+    curl_slist* headers_ = nullptr;
+    QByteArray url_;
+    QString endpoint_;
+    QByteArray caFile_;
+    QByteArray user_;
+    QByteArray password_;
+    char errorBuffer_[CURL_ERROR_SIZE];
+};
+
+class WsmanObjectSet : public WmiObjectSet {
+public:
+    WsmanObjectSet(std::shared_ptr<WsmanSession> session, QString resourceUri,
+                   const WsmanOptions& options, const QStringList& properties)
+        : session_(std::move(session)), resourceUri_(std::move(resourceUri)), options_(options),
+          store_(properties)
+    {
+    }
+    ~WsmanObjectSet() override { release(); }
+
+    bool start(const QString& wql, QString* error)
+    {
+        WsmanResponseParser parser(&store_);
+        const QByteArray request =
+            wsmanEnumerateEnvelope(session_->endpoint(), resourceUri_, wql, options_);
+        if (session_->exchange(request, parser, error) != Exchange::Ok)
+            return false;
+        if (parser.kind() != WsmanResponseParser::Kind::EnumerateResponse) {
+            *error = QStringLiteral("The host did not answer the query with an enumeration");
+            return false;
+        }
+        takeContext(parser);
+        return true;
+    }
+
+    bool forEach(const Visitor& visit) override
+    {
+        for (qsizetype i = 0; i < store_.size(); ++i) {
+            if (!visit(store_.object(i))) {
+                release();
+                return true;
+            }
+        }
+        if (failed_)
+            return false;
+        int emptyPages = 0;
+        while (!done_) {
+            const qsizetype before = store_.size();
+            bool stoppedByVisitor = false;
+            WsmanResponseParser parser(&store_);
+            parser.setItemHandler([&](const WmiObject& object) {
+                if (visit(object))
+                    return true;
+                stoppedByVisitor = true;
+                return false;
+            });
+            QString error;
+            std::optional<WsmanFault> fault;
+            const QByteArray request =
+                wsmanPullEnvelope(session_->endpoint(), resourceUri_, context_, options_);
+            const Exchange result = session_->exchange(request, parser, &error, &fault);
+            if (result == Exchange::Stopped && stoppedByVisitor) {
+                if (parser.hasContext())
+                    context_ = parser.context();
+                abandoned();
+                return true;
+            }
+            if (result == Exchange::Failed && fault && fault->subcodeName() == u"TimedOut"
+                && timedOutPulls_ < options_.maxTimedOutPulls) {
+                ++timedOutPulls_;  // nothing was ready yet; the context stays valid
+                continue;
+            }
+            if (result != Exchange::Ok) {
+                return failWith(error);
+            }
+            if (parser.kind() != WsmanResponseParser::Kind::PullResponse)
+                return failWith(QStringLiteral("The host did not answer a Pull with a PullResponse"));
+            takeContext(parser);
+            if (store_.size() == before && !done_ && ++emptyPages > kMaxEmptyPages)
+                return failWith(QStringLiteral("The host keeps sending empty pages"));
+        }
+        return true;
+    }
+
+    QString errorString() const override { return error_; }
+    int propertyId(QStringView name) const override { return store_.nameId(name); }
+
+private:
+    void takeContext(const WsmanResponseParser& parser)
+    {
+        context_ = parser.hasContext() ? parser.context() : QString();
+        done_ = parser.endOfSequence() || context_.isEmpty();
+    }
+
+    bool failWith(const QString& error)
+    {
+        failed_ = true;
+        error_ = error;
+        release();
+        return false;
+    }
+
+    void abandoned()
+    {
+        failed_ = true;
+        error_ = QStringLiteral("The enumeration was stopped before its end");
+        release();
+    }
+
+    // Frees the host's enumeration when it is left before its end; the host
+    // allows a user only a few open ones.
+    void release()
+    {
+        if (done_ || context_.isEmpty())
+            return;
+        const QString context = context_;
+        context_.clear();
+        done_ = true;
+        if (!failed_) {
+            failed_ = true;
+            error_ = QStringLiteral("The enumeration was stopped before its end");
+        }
+        WsmanResponseParser parser;
+        QString ignored;
+        session_->exchange(wsmanReleaseEnvelope(session_->endpoint(), resourceUri_, context, options_),
+                           parser, &ignored, nullptr, kReleaseTimeoutSeconds);
+    }
+
+    std::shared_ptr<WsmanSession> session_;
+    QString resourceUri_;
+    WsmanOptions options_;
+    WmiObjectStore store_;
+    QString context_;
+    bool done_ = false;
+    bool failed_ = false;
+    int timedOutPulls_ = 0;
+    QString error_;
+};
+
+class WsmanServices : public WmiServices {
+public:
+    WsmanServices(std::shared_ptr<WsmanSession> session, QString resourceUri, const WsmanOptions& options)
+        : session_(std::move(session)), resourceUri_(std::move(resourceUri)), options_(options)
+    {
+    }
+
+    std::unique_ptr<WmiObjectSet> ExecQuery(const QString& wql, const QStringList& properties,
+                                            QString* error) override
+    {
+        auto set = std::make_unique<WsmanObjectSet>(session_, resourceUri_, options_, properties);
+        QString why;
+        if (!set->start(wql, &why)) {
+            if (error)
+                *error = why;
+            return nullptr;
+        }
+        return set;
+    }
+
+private:
+    std::shared_ptr<WsmanSession> session_;
+    QString resourceUri_;
+    WsmanOptions options_;
+};
+
+}  // namespace
+
+WsmanOptions WsmanOptions::fromEnvironment()
+{
+    WsmanOptions options;
+    options.caFile = qEnvironmentVariable("SSL_CERT_FILE");
+    return options;
+}
+
+QString wmiResourceUri(const QString& nameSpace)
+{
+    QString path = nameSpace;
+    path.replace(u'\\', u'/');
+    while (path.startsWith(u'/'))
+        path.remove(0, 1);
+    return QStringLiteral("http://schemas.microsoft.com/wbem/wsman/1/wmi/") + path.toLower()
+        + QStringLiteral("/*");
+}
+
+QByteArray wsmanIdentifyEnvelope()
+{
+    return QByteArrayLiteral(
+        "<s:Envelope xmlns:s=\"http://www.w3.org/2003/05/soap-envelope\" "
+        "xmlns:wsmid=\"http://schemas.dmtf.org/wbem/wsman/identity/1/wsmanidentity.xsd\">"
+        "<s:Header/><s:Body><wsmid:Identify/></s:Body></s:Envelope>");
+}
+
+QByteArray wsmanEnumerateEnvelope(const QString& to, const QString& resourceUri, const QString& wql,
+                                  const WsmanOptions& options)
+{
+    const QString body =
+        QStringLiteral("<n:Enumerate><w:OptimizeEnumeration/><w:MaxElements>%1</w:MaxElements>"
+                       "<w:Filter Dialect=\"%2\">%3</w:Filter></n:Enumerate>")
+            .arg(options.maxElements)
+            .arg(QLatin1StringView(kWqlDialect), xmlText(wql));
+    return envelope(to, resourceUri, "http://schemas.xmlsoap.org/ws/2004/09/enumeration/Enumerate",
+                    options, body);
+}
+
+QByteArray wsmanPullEnvelope(const QString& to, const QString& resourceUri, const QString& context,
+                             const WsmanOptions& options)
+{
+    const QString body = QStringLiteral("<n:Pull><n:EnumerationContext>%1</n:EnumerationContext>"
+                                        "<n:MaxElements>%2</n:MaxElements></n:Pull>")
+                             .arg(xmlText(context))
+                             .arg(options.maxElements);
+    return envelope(to, resourceUri, "http://schemas.xmlsoap.org/ws/2004/09/enumeration/Pull",
+                    options, body);
+}
+
+QByteArray wsmanReleaseEnvelope(const QString& to, const QString& resourceUri,
+                                const QString& context, const WsmanOptions& options)
+{
+    const QString body =
+        QStringLiteral("<n:Release><n:EnumerationContext>%1</n:EnumerationContext></n:Release>")
+            .arg(xmlText(context));
+    return envelope(to, resourceUri, "http://schemas.xmlsoap.org/ws/2004/09/enumeration/Release",
+                    options, body);
+}
+
+WsmanLocator::WsmanLocator(WsmanOptions options) : options_(std::move(options)) {}
+
+std::unique_ptr<WmiServices> WsmanLocator::ConnectServer(
+    const QString& host, const QString& nameSpace, const std::optional<WmiCredentials>& credentials,
+    QString* error)
+{
+    QString why;
+    auto session = std::make_shared<WsmanSession>(options_, credentials);
+    if (!session->open(host, &why)) {
+        if (error)
+            *error = why;
+        return nullptr;
+    }
+    // Identify needs no resource; asked with authentication it proves that
+    // the host is there, speaks WS-Management and accepts the logon.
+    WsmanResponseParser parser;
+    std::optional<WsmanFault> fault;
+    if (session->exchange(wsmanIdentifyEnvelope(), parser, &why, &fault) != Exchange::Ok) {
+        // A host that answers with another fault did let us in.
+        if (!fault || fault->subcodeName() == u"AccessDenied") {
+            if (error)
+                *error = why;
+            return nullptr;
+        }
+    }
+    return std::make_unique<WsmanServices>(std::move(session), wmiResourceUri(nameSpace), options_);
+}
+
+}  // namespace corvatrix

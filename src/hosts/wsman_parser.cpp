@@ -1,0 +1,704 @@
+#include "wsman_parser.h"
+
+namespace corvatrix {
+
+namespace {
+
+constexpr int kMaxDepth = 64;
+
+bool isSoapEnvelopeNs(QStringView ns)
+{
+    return ns == QLatin1StringView(wsman_ns::kSoap12) || ns == QLatin1StringView(wsman_ns::kSoap11);
+}
+
+bool nsIs(QStringView ns, const char* uri) { return ns == QLatin1StringView(uri); }
+
+QString localPart(const QString& qualified)
+{
+    const QString trimmed = qualified.trimmed();
+    const qsizetype colon = trimmed.lastIndexOf(u':');
+    return colon < 0 ? trimmed : trimmed.mid(colon + 1);
+}
+
+// Reads exactly `count` digits at `pos`; -1 when they are not there.
+int readDigits(QStringView t, qsizetype& pos, int count)
+{
+    if (pos + count > t.size())
+        return -1;
+    int value = 0;
+    for (int i = 0; i < count; ++i) {
+        const char16_t c = t[pos + i].unicode();
+        if (c < u'0' || c > u'9')
+            return -1;
+        value = value * 10 + (c - u'0');
+    }
+    pos += count;
+    return value;
+}
+
+bool expect(QStringView t, qsizetype& pos, char16_t c)
+{
+    if (pos < t.size() && t[pos] == QChar(c)) {
+        ++pos;
+        return true;
+    }
+    return false;
+}
+
+// ".ffffff" (any number of digits) as six digits; pos stays when absent.
+std::optional<QString> readFraction(QStringView t, qsizetype& pos)
+{
+    if (pos >= t.size() || t[pos] != u'.')
+        return QStringLiteral("000000");
+    ++pos;
+    QString digits;
+    while (pos < t.size() && t[pos].isDigit() && t[pos].unicode() < 128) {
+        if (digits.size() < 6)
+            digits += t[pos];
+        ++pos;
+    }
+    if (digits.isEmpty())
+        return std::nullopt;
+    while (digits.size() < 6)
+        digits += u'0';
+    return digits;
+}
+
+// "Z", "+HH:MM", "-HH:MM" or nothing, as DMTF "+UUU"/"-UUU" minutes.
+std::optional<QString> readOffset(QStringView t, qsizetype& pos)
+{
+    if (pos == t.size())
+        return QStringLiteral("+000");
+    if (t[pos] == u'Z') {
+        ++pos;
+        return QStringLiteral("+000");
+    }
+    if (t[pos] != u'+' && t[pos] != u'-')
+        return std::nullopt;
+    const QChar sign = t[pos++];
+    const int hours = readDigits(t, pos, 2);
+    if (hours < 0 || !expect(t, pos, u':'))
+        return std::nullopt;
+    const int minutes = readDigits(t, pos, 2);
+    if (minutes < 0 || minutes > 59)
+        return std::nullopt;
+    const int total = hours * 60 + minutes;
+    if (total > 999)
+        return std::nullopt;
+    return QString(sign) + QStringLiteral("%1").arg(total, 3, 10, QChar(u'0'));
+}
+
+QString two(int v) { return QStringLiteral("%1").arg(v, 2, 10, QChar(u'0')); }
+
+}  // namespace
+
+QString wsmanDateTimeToDmtf(QStringView text)
+{
+    const QStringView t = text.trimmed();
+    qsizetype pos = 0;
+    const int year = readDigits(t, pos, 4);
+    if (year < 0 || !expect(t, pos, u'-'))
+        return {};
+    const int month = readDigits(t, pos, 2);
+    if (month < 1 || month > 12 || !expect(t, pos, u'-'))
+        return {};
+    const int day = readDigits(t, pos, 2);
+    if (day < 1 || day > 31 || !expect(t, pos, u'T'))
+        return {};
+    const int hour = readDigits(t, pos, 2);
+    if (hour < 0 || hour > 24 || !expect(t, pos, u':'))
+        return {};
+    const int minute = readDigits(t, pos, 2);
+    if (minute < 0 || minute > 59 || !expect(t, pos, u':'))
+        return {};
+    const int second = readDigits(t, pos, 2);
+    if (second < 0 || second > 60)
+        return {};
+    const auto fraction = readFraction(t, pos);
+    if (!fraction)
+        return {};
+    const auto offset = readOffset(t, pos);
+    if (!offset || pos != t.size())
+        return {};
+    return QStringLiteral("%1").arg(year, 4, 10, QChar(u'0')) + two(month) + two(day) + two(hour)
+        + two(minute) + two(second) + u'.' + *fraction + *offset;
+}
+
+QString wsmanDateToDmtf(QStringView text)
+{
+    const QStringView t = text.trimmed();
+    qsizetype pos = 0;
+    const int year = readDigits(t, pos, 4);
+    if (year < 0 || !expect(t, pos, u'-'))
+        return {};
+    const int month = readDigits(t, pos, 2);
+    if (month < 1 || month > 12 || !expect(t, pos, u'-'))
+        return {};
+    const int day = readDigits(t, pos, 2);
+    if (day < 1 || day > 31)
+        return {};
+    const auto offset = readOffset(t, pos);
+    if (!offset || pos != t.size())
+        return {};
+    return QStringLiteral("%1").arg(year, 4, 10, QChar(u'0')) + two(month) + two(day)
+        + QStringLiteral("******.******") + *offset;
+}
+
+QString wsmanTimeToDmtf(QStringView text)
+{
+    const QStringView t = text.trimmed();
+    qsizetype pos = 0;
+    const int hour = readDigits(t, pos, 2);
+    if (hour < 0 || hour > 24 || !expect(t, pos, u':'))
+        return {};
+    const int minute = readDigits(t, pos, 2);
+    if (minute < 0 || minute > 59 || !expect(t, pos, u':'))
+        return {};
+    const int second = readDigits(t, pos, 2);
+    if (second < 0 || second > 60)
+        return {};
+    const auto fraction = readFraction(t, pos);
+    if (!fraction)
+        return {};
+    const auto offset = readOffset(t, pos);
+    if (!offset || pos != t.size())
+        return {};
+    return QStringLiteral("********") + two(hour) + two(minute) + two(second) + u'.' + *fraction
+        + *offset;
+}
+
+QString wsmanIntervalToDmtf(QStringView text)
+{
+    const QStringView t = text.trimmed();
+    qsizetype pos = 0;
+    if (!expect(t, pos, u'P'))
+        return {};
+    qint64 days = 0, hours = 0, minutes = 0, seconds = 0;
+    QString fraction = QStringLiteral("000000");
+    bool inTime = false;
+    bool any = false;
+    while (pos < t.size()) {
+        if (t[pos] == u'T') {
+            if (inTime)
+                return {};
+            inTime = true;
+            ++pos;
+            continue;
+        }
+        qint64 number = 0;
+        int digits = 0;
+        while (pos < t.size() && t[pos].unicode() >= u'0' && t[pos].unicode() <= u'9') {
+            if (++digits > 9)
+                return {};
+            number = number * 10 + (t[pos].unicode() - u'0');
+            ++pos;
+        }
+        if (digits == 0 || pos >= t.size())
+            return {};
+        QChar unit = t[pos];
+        if (unit == u'.' && inTime) {
+            const auto f = readFraction(t, pos);
+            if (!f || pos >= t.size() || t[pos] != u'S')
+                return {};
+            fraction = *f;
+            unit = t[pos];
+        }
+        ++pos;
+        any = true;
+        if (!inTime && unit == u'D')
+            days += number;
+        else if (inTime && unit == u'H')
+            hours += number;
+        else if (inTime && unit == u'M')
+            minutes += number;
+        else if (inTime && unit == u'S')
+            seconds += number;
+        else
+            return {};  // years and months have no fixed length
+    }
+    if (!any)
+        return {};
+    minutes += seconds / 60;
+    seconds %= 60;
+    hours += minutes / 60;
+    minutes %= 60;
+    days += hours / 24;
+    hours %= 24;
+    if (days > 99999999)
+        return {};
+    return QStringLiteral("%1").arg(days, 8, 10, QChar(u'0')) + two(int(hours)) + two(int(minutes))
+        + two(int(seconds)) + u'.' + fraction + QStringLiteral(":000");
+}
+
+QString WsmanFault::subcodeName() const { return localPart(subcode); }
+
+QString WsmanFault::description() const
+{
+    QString out = reason;
+    if (!message.isEmpty() && message != reason)
+        out = out.isEmpty() ? message : out + u' ' + message;
+    if (out.isEmpty()) {
+        out = QStringLiteral("WS-Management fault %1").arg(subcodeName().isEmpty() ? localPart(code)
+                                                                                   : subcodeName());
+        if (!wsmanCode.isEmpty())
+            out += QStringLiteral(" (%1)").arg(wsmanCode);
+    }
+    return out;
+}
+
+void CrPreserver::process(QByteArrayView input, QByteArray& out)
+{
+    QByteArray head;
+    if (!decided_) {
+        head_.append(input.data(), input.size());
+        if (head_.size() < 2)
+            return;
+        const auto a = static_cast<unsigned char>(head_[0]);
+        const auto b = static_cast<unsigned char>(head_[1]);
+        passThrough_ = a == 0 || b == 0 || a == 0xFE || a == 0xFF;
+        decided_ = true;
+        head = std::move(head_);
+        head_.clear();
+        input = head;
+    }
+    if (passThrough_) {
+        out.append(input.data(), input.size());
+        return;
+    }
+    out.reserve(out.size() + input.size() + 16);
+    const char* p = input.data();
+    const char* const end = p + input.size();
+    while (p < end) {
+        if (state_ == State::Text) {
+            const char* q = p;
+            while (q < end && *q != '<' && *q != '\r')
+                ++q;
+            out.append(p, q - p);
+            p = q;
+            if (p == end)
+                break;
+            ++p;
+            if (*q == '\r') {
+                if (depth_ > 0)
+                    out.append("&#13;", 5);
+                else
+                    out.append('\r');
+                continue;
+            }
+            out.append('<');
+            state_ = State::TagStart;
+            beforeLast_ = 0;
+            last_ = '<';
+            continue;
+        }
+        const char c = *p++;
+        out.append(c);
+        switch (state_) {
+        case State::Text:
+            break;
+        case State::TagStart:
+            if (c == '/') {
+                tagKind_ = TagKind::End;
+                state_ = State::Tag;
+            } else if (c == '?') {
+                state_ = State::Pi;
+            } else if (c == '!') {
+                state_ = State::DeclStart;
+                declPrefix_.clear();
+            } else {
+                tagKind_ = TagKind::Start;
+                state_ = c == '>' ? State::Text : State::Tag;
+            }
+            break;
+        case State::Tag:
+            if (c == '"' || c == '\'') {
+                quote_ = c;
+                state_ = State::TagQuote;
+            } else if (c == '>') {
+                if (tagKind_ == TagKind::Start && last_ != '/')
+                    ++depth_;
+                else if (tagKind_ == TagKind::End && depth_ > 0)
+                    --depth_;
+                state_ = State::Text;
+            }
+            break;
+        case State::TagQuote:
+            if (c == quote_)
+                state_ = State::Tag;
+            break;
+        case State::DeclStart: {
+            declPrefix_.append(c);
+            const QByteArrayView comment("--");
+            const QByteArrayView cdata("[CDATA[");
+            if (declPrefix_ == comment) {
+                state_ = State::Comment;
+                last_ = beforeLast_ = 0;  // the opening dashes do not close it
+                continue;
+            }
+            if (declPrefix_ == cdata) {
+                state_ = State::CData;
+                last_ = beforeLast_ = 0;
+                continue;
+            }
+            if (!comment.startsWith(declPrefix_) && !cdata.startsWith(declPrefix_)) {
+                tagKind_ = TagKind::Decl;
+                state_ = c == '>' ? State::Text : State::Tag;
+            }
+            break;
+        }
+        case State::Comment:
+            if (c == '>' && last_ == '-' && beforeLast_ == '-')
+                state_ = State::Text;
+            break;
+        case State::CData:
+            if (c == '>' && last_ == ']' && beforeLast_ == ']')
+                state_ = State::Text;
+            break;
+        case State::Pi:
+            if (c == '>' && last_ == '?')
+                state_ = State::Text;
+            break;
+        }
+        beforeLast_ = last_;
+        last_ = c;
+    }
+}
+
+WsmanResponseParser::WsmanResponseParser(WmiObjectStore* items) : store_(items)
+{
+    reader_.setNamespaceProcessing(true);
+}
+
+void WsmanResponseParser::fail(const QString& message)
+{
+    if (failed_)
+        return;
+    failed_ = true;
+    error_ = message;
+    if (store_)
+        store_->discardOpenObject();
+}
+
+bool WsmanResponseParser::feed(QByteArrayView bytes)
+{
+    if (failed_ || stopped_)
+        return false;
+    if (complete_)
+        return true;  // whatever follows the envelope is not read
+    buffer_.clear();
+    crs_.process(bytes, buffer_);
+    if (buffer_.isEmpty())
+        return true;
+    reader_.addData(buffer_);
+    while (!failed_ && !stopped_ && !complete_) {
+        if (!step())
+            break;
+    }
+    return !failed_ && !stopped_;
+}
+
+bool WsmanResponseParser::finish()
+{
+    if (failed_ || stopped_)
+        return false;
+    if (!complete_) {
+        fail(started_ ? QStringLiteral("The response ended before its end")
+                      : QStringLiteral("The response is empty"));
+        return false;
+    }
+    return true;
+}
+
+// Reads one token; false when more bytes are needed.
+bool WsmanResponseParser::step()
+{
+    const auto token = reader_.readNext();
+    switch (token) {
+    case QXmlStreamReader::Invalid:
+        if (reader_.error() == QXmlStreamReader::PrematureEndOfDocumentError)
+            return false;
+        fail(QStringLiteral("Malformed response: %1").arg(reader_.errorString()));
+        return false;
+    case QXmlStreamReader::DTD:
+    case QXmlStreamReader::EntityReference:
+        fail(QStringLiteral("Malformed response: document type declarations are not allowed"));
+        return false;
+    case QXmlStreamReader::StartElement:
+        startElement();
+        return true;
+    case QXmlStreamReader::EndElement:
+        endElement();
+        return true;
+    case QXmlStreamReader::Characters:
+        if (!stack_.empty()) {
+            Frame& top = stack_.back();
+            switch (top.role) {
+            case Role::Action: case Role::Context: case Role::Property: case Role::PropertyChild:
+            case Role::PropertyDeep: case Role::FaultCodeValue: case Role::FaultSubcodeValue:
+            case Role::FaultReasonText: case Role::DetailText: case Role::WmiErrorField:
+                top.text += reader_.text();
+                break;
+            default:
+                break;
+            }
+        }
+        return true;
+    default:
+        return true;
+    }
+}
+
+WsmanResponseParser::Role WsmanResponseParser::childRole(const Frame& parent, QStringView ns,
+                                                          QStringView name)
+{
+    using namespace wsman_ns;
+    switch (parent.role) {
+    case Role::Envelope:
+        if (isSoapEnvelopeNs(ns) && name == u"Header")
+            return Role::Header;
+        if (isSoapEnvelopeNs(ns) && name == u"Body")
+            return Role::Body;
+        return Role::Ignore;
+    case Role::Header:
+        return nsIs(ns, kAddressing) && name == u"Action" ? Role::Action : Role::Ignore;
+    case Role::Body:
+        if (nsIs(ns, kEnumeration)) {
+            if (name == u"EnumerateResponse") {
+                kind_ = Kind::EnumerateResponse;
+                return Role::Response;
+            }
+            if (name == u"PullResponse") {
+                kind_ = Kind::PullResponse;
+                return Role::Response;
+            }
+            if (name == u"ReleaseResponse") {
+                kind_ = Kind::ReleaseResponse;
+                return Role::Response;
+            }
+        }
+        if (isSoapEnvelopeNs(ns) && name == u"Fault") {
+            kind_ = Kind::Fault;
+            fault_.emplace();
+            return Role::Fault;
+        }
+        if (nsIs(ns, kIdentity) && name == u"IdentifyResponse") {
+            kind_ = Kind::IdentifyResponse;
+            return Role::Identify;
+        }
+        return Role::Ignore;
+    case Role::Response:
+        if (nsIs(ns, kEnumeration) && name == u"EnumerationContext")
+            return Role::Context;
+        if ((nsIs(ns, kEnumeration) || nsIs(ns, kWsman)) && name == u"Items")
+            return Role::Items;
+        if ((nsIs(ns, kEnumeration) || nsIs(ns, kWsman)) && name == u"EndOfSequence")
+            return Role::EndOfSequence;
+        return Role::Ignore;
+    case Role::Items:
+        // The element is named after the instance's own class, which may be
+        // derived from the queried one; any element is an item.
+        return Role::Item;
+    case Role::Item:
+        return Role::Property;
+    case Role::Property:
+        return Role::PropertyChild;
+    case Role::PropertyChild:
+    case Role::PropertyDeep:
+        return Role::PropertyDeep;
+    case Role::Fault:
+        if (isSoapEnvelopeNs(ns) && name == u"Code")
+            return Role::FaultCode;
+        if (isSoapEnvelopeNs(ns) && name == u"Reason")
+            return Role::FaultReason;
+        if (isSoapEnvelopeNs(ns) && name == u"Detail")
+            return Role::FaultDetail;
+        return Role::Ignore;
+    case Role::FaultCode:
+        if (isSoapEnvelopeNs(ns) && name == u"Value")
+            return Role::FaultCodeValue;
+        if (isSoapEnvelopeNs(ns) && name == u"Subcode")
+            return Role::FaultSubcode;
+        return Role::Ignore;
+    case Role::FaultSubcode:
+        return isSoapEnvelopeNs(ns) && name == u"Value" ? Role::FaultSubcodeValue : Role::Ignore;
+    case Role::FaultReason:
+        return isSoapEnvelopeNs(ns) && name == u"Text" ? Role::FaultReasonText : Role::Ignore;
+    case Role::FaultDetail:
+    case Role::DetailText:
+    case Role::DetailOther:
+        if (nsIs(ns, kWsmanFault)) {
+            if (name == u"Message" || name == u"ProviderFault")
+                return Role::DetailText;
+            if (name == u"ExtendedError")
+                return Role::Ignore;
+            return Role::DetailOther;
+        }
+        if (name == u"MSFT_WmiError")
+            return Role::WmiError;
+        return Role::DetailOther;
+    case Role::WmiError:
+        return name == u"Message" || name == u"error_Code" ? Role::WmiErrorField : Role::Ignore;
+    default:
+        return Role::Ignore;
+    }
+}
+
+void WsmanResponseParser::startElement()
+{
+    using namespace wsman_ns;
+    const QStringView ns = reader_.namespaceUri();
+    const QStringView name = reader_.name();
+    if (stack_.size() >= static_cast<size_t>(kMaxDepth)) {
+        fail(QStringLiteral("Malformed response: elements nested too deeply"));
+        return;
+    }
+    if (stack_.empty()) {
+        if (started_ || !isSoapEnvelopeNs(ns) || name != u"Envelope") {
+            fail(QStringLiteral("The response is not a SOAP envelope"));
+            return;
+        }
+        started_ = true;
+        stack_.push_back({Role::Envelope, {}, {}, {}});
+        return;
+    }
+    Frame& parent = stack_.back();
+    if (parent.role == Role::Ignore) {
+        stack_.push_back({Role::Ignore, {}, {}, {}});
+        return;
+    }
+    Frame frame{childRole(parent, ns, name), {}, {}, {}};
+    const auto attributes = reader_.attributes();
+    switch (frame.role) {
+    case Role::Item:
+        if (store_)
+            store_->beginObject(name);
+        break;
+    case Role::Property: {
+        frame.nameId = store_ ? store_->idForIncoming(name) : -1;
+        const QStringView nil = attributes.value(QLatin1StringView(kXsi), QLatin1StringView("nil"));
+        frame.nil = nil == u"true" || nil == u"1";
+        break;
+    }
+    case Role::PropertyChild:
+        parent.hasChild = true;
+        if (nsIs(ns, kCim) || ns.isEmpty()) {
+            if (name == u"Datetime")
+                frame.valueKind = ValueKind::Datetime;
+            else if (name == u"Interval")
+                frame.valueKind = ValueKind::Interval;
+            else if (name == u"Date")
+                frame.valueKind = ValueKind::Date;
+            else if (name == u"Time")
+                frame.valueKind = ValueKind::Time;
+            else if (name == u"CIM_DateTime")
+                frame.valueKind = ValueKind::Raw;
+        }
+        break;
+    case Role::EndOfSequence:
+        endOfSequence_ = true;
+        break;
+    case Role::Context:
+        hasContext_ = true;
+        break;
+    case Role::DetailOther:
+        if (fault_ && fault_->wsmanCode.isEmpty() && nsIs(ns, kWsmanFault) && name == u"WSManFault")
+            fault_->wsmanCode = attributes.value(QLatin1StringView("Code")).toString().trimmed();
+        break;
+    case Role::WmiErrorField:
+        frame.name = name.toString();
+        break;
+    default:
+        break;
+    }
+    stack_.push_back(std::move(frame));
+}
+
+void WsmanResponseParser::endElement()
+{
+    if (stack_.empty())
+        return;
+    Frame frame = std::move(stack_.back());
+    stack_.pop_back();
+    switch (frame.role) {
+    case Role::Envelope:
+        complete_ = true;
+        break;
+    case Role::Action:
+        action_ = frame.text.trimmed();
+        break;
+    case Role::Context:
+        context_ = frame.text.trimmed();
+        break;
+    case Role::Item:
+        if (store_ && store_->hasOpenObject()) {
+            store_->endObject();
+            ++itemCount_;
+            if (handler_ && !handler_(store_->object(store_->size() - 1)))
+                stopped_ = true;
+        } else {
+            ++itemCount_;
+        }
+        break;
+    case Role::Property:
+        if (store_ && frame.nameId >= 0) {
+            if (frame.nil)
+                store_->addNull(frame.nameId);
+            else
+                store_->addValue(frame.nameId, frame.hasChild ? frame.value : frame.text);
+        }
+        break;
+    case Role::PropertyChild: {
+        QString converted;
+        switch (frame.valueKind) {
+        case ValueKind::Datetime: converted = wsmanDateTimeToDmtf(frame.text); break;
+        case ValueKind::Interval: converted = wsmanIntervalToDmtf(frame.text); break;
+        case ValueKind::Date: converted = wsmanDateToDmtf(frame.text); break;
+        case ValueKind::Time: converted = wsmanTimeToDmtf(frame.text); break;
+        case ValueKind::Raw: converted = frame.text.trimmed(); break;
+        case ValueKind::Text: converted = frame.text; break;
+        }
+        // A form we cannot convert is kept as the host wrote it.
+        if (converted.isEmpty() && frame.valueKind != ValueKind::Text)
+            converted = frame.text.trimmed();
+        if (!stack_.empty())
+            stack_.back().value += converted;
+        break;
+    }
+    case Role::PropertyDeep:
+        if (!stack_.empty())
+            stack_.back().text += frame.text;
+        break;
+    case Role::FaultCodeValue:
+        if (fault_ && fault_->code.isEmpty())
+            fault_->code = frame.text.trimmed();
+        break;
+    case Role::FaultSubcodeValue:
+        if (fault_ && fault_->subcode.isEmpty())
+            fault_->subcode = frame.text.trimmed();
+        break;
+    case Role::FaultReasonText:
+        if (fault_ && fault_->reason.isEmpty())
+            fault_->reason = frame.text.simplified();
+        break;
+    case Role::DetailText: {
+        // The innermost message says most; it comes last in document order.
+        const QString text = frame.text.simplified();
+        if (fault_ && !text.isEmpty())
+            fault_->message = text;
+        break;
+    }
+    case Role::WmiErrorField:
+        if (fault_) {
+            const QString text = frame.text.simplified();
+            if (frame.name == u"Message" && fault_->message.isEmpty())
+                fault_->message = text;
+            else if (frame.name == u"error_Code" && fault_->wsmanCode.isEmpty())
+                fault_->wsmanCode = text;
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+}  // namespace corvatrix
