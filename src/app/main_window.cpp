@@ -177,6 +177,8 @@ MainWindow::MainWindow(AppContext context, QWidget* parent)
     resize(twipsToPixels(kDesignClientWidth), twipsToPixels(kDesignClientHeight) + menuBar()->sizeHint().height());
 
     startUp();
+    wireHosts();
+    wireViewer();
 }
 
 MainWindow::~MainWindow()

@@ -33,6 +33,8 @@ namespace corvatrix {
 
 class AboutWindow;
 class ChartControl;
+class HostsController;
+class LogViewer;
 class EventListModel;
 class HttpGet;
 class ReportList;
@@ -51,6 +53,10 @@ struct AppContext {
 // Form1: the main window and frame of the program.
 class MainWindow : public QMainWindow, public StatusPanels, public ProgressSink, public SettingsHost {
     Q_OBJECT
+    // The subsystems' commands work on this window's lists and fields.
+    friend class HostsController;
+    friend class LogViewer;
+
 public:
     // Tab keys of the right tab strip, blanks included.
     static const QString kSystemTabKey;
@@ -138,6 +144,10 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // Each subsystem connects its commands in a file of its own.
+    void wireHosts();   // main_window_hosts.cpp
+    void wireViewer();  // main_window_viewer.cpp
+
     void buildMenus();
     void buildToolbar();
     void buildLeftPages();
@@ -195,6 +205,9 @@ private:
     ReportList* ignoreList_ = nullptr;
     QLineEdit* txtAlert_ = nullptr;
     QLineEdit* txtIgnore_ = nullptr;
+
+    HostsController* hosts_ = nullptr;
+    LogViewer* viewer_ = nullptr;
 
     QAction* shogrid_ = nullptr;
     QAction* highlightpatt_ = nullptr;
