@@ -692,31 +692,32 @@ QAction* MainWindow::menuItem(const QString& name) const
     return findChild<QAction*>(name);
 }
 
+namespace {
+
+// Moves every page onto the place of the first, hides it, and selects the first tab.
+void stackPages(const std::vector<QFrame*>& pages, QTabBar* tabs)
+{
+    for (size_t i = 1; i < pages.size(); ++i) {
+        pages[i]->setGeometry(pages[0]->geometry());
+        pages[i]->hide();
+    }
+    const QSignalBlocker block(tabs);
+    tabs->setCurrentIndex(0);
+}
+
+}  // namespace
+
 void MainWindow::PositionHost()
 {
-    for (size_t i = 1; i < posFrames_.size(); ++i) {
-        posFrames_[i]->setGeometry(posFrames_[0]->geometry());
-        posFrames_[i]->hide();
-    }
+    stackPages(posFrames_, tabBar1_);
     hostPage_ = 1;
-    {
-        const QSignalBlocker block(tabBar1_);
-        tabBar1_->setCurrentIndex(0);
-    }
     TabStrip1Click();
 }
 
 void MainWindow::PositionMain()
 {
-    for (size_t i = 1; i < mainFrames_.size(); ++i) {
-        mainFrames_[i]->setGeometry(mainFrames_[0]->geometry());
-        mainFrames_[i]->hide();
-    }
+    stackPages(mainFrames_, tabBar2_);
     mainPage_ = 1;
-    {
-        const QSignalBlocker block(tabBar2_);
-        tabBar2_->setCurrentIndex(0);
-    }
     TabStrip2Click();  // selecting a tab runs its click, which shows the log's filter frame
     for (int tab = 1; tab <= 3; ++tab)
         setTabPicture(tab, 1);
