@@ -92,7 +92,7 @@ public:
     bool aboutWindowLoaded() const { return !aboutWindow_.isNull(); }
 
     // Hidden state shared with other windows.
-    QString lblReturn;
+    QString lblReturn = QStringLiteral("lblReturn");
     QString AuditStat;
     QString lblselectedTab;
     QString lblselectedTab2 = QStringLiteral("lblselectedTab2");

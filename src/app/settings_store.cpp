@@ -62,9 +62,15 @@ QString SettingsStore::ReadRegValue(RootKey, const QString& subKey, const QStrin
     const QVariant value = settings.value(valueName);
     if (!value.isValid())
         return kNotFound;
-    // A hand-edited value with commas comes back as a list.
-    QString text = value.typeId() == QMetaType::QStringList ? value.toStringList().join(u',')
-                                                              : value.toString();
+    // A hand-edited value with commas comes back as a list; binary data reads
+    // as upper-case hexadecimal, two digits a byte.
+    QString text;
+    if (value.typeId() == QMetaType::QStringList)
+        text = value.toStringList().join(u',');
+    else if (value.typeId() == QMetaType::QByteArray)
+        text = QString::fromLatin1(value.toByteArray().toHex().toUpper());
+    else
+        text = value.toString();
     if (text.toLocal8Bit().size() + 1 > kMaxValueBytes)
         return kNotFound;
     return text;

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSettings>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -152,6 +153,16 @@ TEST_F(SettingsTest, ValuesTooLongForTheStoreReadAsMissing)
     EXPECT_EQ(store.read(QStringLiteral("autohostlist")).size(), 2047);
     store.write(QStringLiteral("autohostlist"), QString(2048, u'h'));
     EXPECT_EQ(store.read(QStringLiteral("autohostlist")), kNotFound);
+}
+
+TEST_F(SettingsTest, BinaryValuesReadAsHex)
+{
+    store.write(QStringLiteral("x"), QString());
+    {
+        QSettings raw(path(), QSettings::IniFormat);
+        raw.setValue(QStringLiteral("SOFTWARE/QuarnvelCorvatrix/blob"), QByteArray("\x01\xab", 2));
+    }
+    EXPECT_EQ(store.read(QStringLiteral("blob")), "01AB");
 }
 
 TEST_F(SettingsTest, TextsWithCommasAndQuotesComeBackAsStored)
