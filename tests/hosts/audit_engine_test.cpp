@@ -1,0 +1,353 @@
+#include "audit_engine.h"
+#include "recording_services.h"
+#include "sim_hosts.h"
+#include "store_paths.h"
+#include "wsman_client.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "qt_printers.h"
+
+namespace corvatrix {
+namespace {
+
+using test::SimHosts;
+
+const QDateTime kNow(QDate(2024, 5, 20), QTime(9, 7, 30));
+
+// The lines of alpha.json as the store keeps them (US formats).
+const QByteArray kSystemLines =
+    "Information|5/12/2024|2:30:05 PM|Service Control Manager|7036|N/A|ALPHA|"
+    "The Windows Time service entered the running state.~It keeps the clock.\r\n"
+    "Warning|5/13/2024|12:00:00 AM|Time-Service|36|N/A|ALPHA|A lone\rcarriage return\r\n";
+const QByteArray kApplicationLines =
+    "Error|5/12/2024|9:05:00 AM|Application Error|1000|CORP\\jdoe|ALPHA|"
+    "Faulting application name: app|x.exe\nsecond line after a lone LF\r\n"
+    "Informationen|5/13/2024|8:00:00 AM|MsiInstaller|11707|CORP\\admin|ALPHA|"
+    "Gr\xc3\xb6\xc3\x9f" "e ge\xc3\xa4ndert \xe2\x80\x93 Produkt installiert.\r\n";
+const QByteArray kSecurityLines =
+    "Audit Success|5/12/2024|11:59:59 PM|Microsoft-Windows-Security-Auditing|4624|N/A|ALPHA|"
+    "An account was successfully logged on.~~Subject: <none> & more\r\n";
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+QStringList entries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+class AuditTest : public ::testing::Test {
+protected:
+    void start()
+    {
+        QString error;
+        ASSERT_TRUE(hosts.start(&error)) << error.toStdString();
+        qputenv("SSL_CERT_FILE", hosts.caFile().toLocal8Bit());
+        locator = std::make_unique<WsmanLocator>();
+        engine = std::make_unique<AuditEngine>(*locator, panels, progress, &view);
+        engine->setClock([] { return kNow; });
+        engine->setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+        settings.logFolder = store.path() + QStringLiteral("/logs/");
+        settings.archiveFolder = store.path() + QStringLiteral("/archive/");
+    }
+    void TearDown() override { qunsetenv("SSL_CERT_FILE"); }
+
+    QString host(const QString& name = QStringLiteral("alpha")) const { return hosts.address(name); }
+    QString file(const QString& hostText, LogKind kind) const
+    {
+        return hostLogFilePath(settings.logFolder, hostText, kind);
+    }
+    void prefill(const QString& hostText)
+    {
+        writeFile(file(hostText, LogKind::System), "old system\r\n");
+        writeFile(file(hostText, LogKind::Application), "old application\r\n");
+        writeFile(file(hostText, LogKind::Security), "old security\r\n");
+    }
+    QList<QByteArray> activityLines() const
+    {
+        QList<QByteArray> lines = readFile(activityLogPath(settings.logFolder, kNow.date())).split('\n');
+        if (!lines.isEmpty() && lines.last().isEmpty())
+            lines.removeLast();
+        return lines;
+    }
+    AuditStat audit(const QString& hostText, const QString& mode, bool system = true,
+                    bool application = true, bool security = true, bool oneDay = true)
+    {
+        return engine->AuditHost(settings, hostText, mode, system, application, security, oneDay);
+    }
+    QString lastQuery(const QString& name = QStringLiteral("alpha"))
+    {
+        return hosts.state(name).value("lastQuery").toString();
+    }
+
+    QTemporaryDir store;
+    SimHosts hosts;
+    test::RecordingPanels panels;
+    test::RecordingProgress progress;
+    test::RecordingView view;
+    std::unique_ptr<WsmanLocator> locator;
+    std::unique_ptr<AuditEngine> engine;
+    AuditSettings settings;
+};
+
+QString alphaRecords() { return test::simHostFixtureDir() + QStringLiteral("/records/alpha.json"); }
+
+TEST_F(AuditTest, FullAuditWritesTheThreeFilesInTheRecordFormat)
+{
+    hosts.addHost("alpha", {{"records", alphaRecords()}, {"pageSize", 2}});
+    start();
+    const QString h = host();
+    ASSERT_EQ(audit(h, QStringLiteral("full")), AuditStat::Ok) << engine->lastError().toStdString();
+    EXPECT_EQ(auditStatText(engine->lastStat()), u"ok");
+    EXPECT_EQ(lastQuery(), u"SELECT * FROM Win32_NTLogEvent");
+
+    EXPECT_EQ(readFile(file(h, LogKind::System)), kSystemLines);
+    EXPECT_EQ(readFile(file(h, LogKind::Application)), kApplicationLines);
+    EXPECT_EQ(readFile(file(h, LogKind::Security)), kSecurityLines);
+    EXPECT_EQ(entries(settings.logFolder), QStringList({"Data", "Logs"}));
+    EXPECT_EQ(entries(settings.archiveFolder), QStringList({"Archive"}));
+    EXPECT_TRUE(entries(settings.archiveFolder + QStringLiteral("Archive")).isEmpty());
+
+    const auto lines = activityLines();
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_EQ(lines.first(), ("5/20/2024 9:07:30 AM " + h + " Audit ok\r").toUtf8());
+
+    // Six records (one of another log) in both passes.
+    EXPECT_EQ(panels.history[1], QStringList({"Attempting connection to host: " + h,
+                                              "Processing Host: " + h, QString()}));
+    QStringList panel3;
+    for (int i = 1; i <= 6; ++i)
+        panel3 << QStringLiteral(" Reading log file : %1").arg(i);
+    for (int i = 1; i <= 6; ++i)
+        panel3 << QStringLiteral(" processing record : %1/6").arg(i);
+    panel3 << QString() << QString();
+    EXPECT_EQ(panels.history[3], panel3);
+    EXPECT_EQ(progress.maximum, 6);
+    EXPECT_EQ(progress.values, QList<int>({0, 1, 2, 3, 4, 5, 0}));
+    EXPECT_FALSE(progress.visible);
+    EXPECT_EQ(progress.visibility, QList<bool>({true, false}));
+    EXPECT_EQ(view.clears, 1);
+    EXPECT_FALSE(view.busy);
+}
+
+struct OptionCase {
+    AuditOption option;
+    QByteArray system;  // the system file after a System-only audit
+};
+
+TEST_F(AuditTest, AuditOptionsTouchOnlyTheChosenLogs)
+{
+    hosts.addHost("alpha", {{"records", alphaRecords()}});
+    start();
+    const QString h = host();
+    const OptionCase cases[] = {
+        {AuditOption::Overwrite, kSystemLines},
+        {AuditOption::Append, "old system\r\n" + kSystemLines},
+        {AuditOption::Move, kSystemLines},
+    };
+    for (const OptionCase& c : cases) {
+        prefill(h);
+        settings.option = c.option;
+        ASSERT_EQ(audit(h, QStringLiteral("full"), true, false, false), AuditStat::Ok)
+            << engine->lastError().toStdString();
+        EXPECT_EQ(readFile(file(h, LogKind::System)), c.system) << int(c.option);
+        EXPECT_EQ(readFile(file(h, LogKind::Application)), "old application\r\n");
+        EXPECT_EQ(readFile(file(h, LogKind::Security)), "old security\r\n");
+    }
+    // Move archived the system file alone, as it stood, in one stamp folder.
+    const QString archive = settings.archiveFolder + QStringLiteral("Archive");
+    ASSERT_EQ(entries(archive), QStringList({h + QStringLiteral("_20-05-24-09-07")}));
+    const QString stamp = archive + QChar(u'/') + h + QStringLiteral("_20-05-24-09-07");
+    EXPECT_EQ(entries(stamp), QStringList({h + QStringLiteral("_system.log")}));
+    EXPECT_EQ(readFile(stamp + QChar(u'/') + h + QStringLiteral("_system.log")), "old system\r\n");
+    EXPECT_EQ(activityLines().size(), 3);
+}
+
+TEST_F(AuditTest, MoveCopiesEveryChosenFileAndReusesTheMinutesFolder)
+{
+    hosts.addHost("alpha", {{"records", alphaRecords()}});
+    start();
+    const QString h = host();
+    settings.option = AuditOption::Move;
+    writeFile(file(h, LogKind::System), "old system\r\n");  // the other two are missing
+    ASSERT_EQ(audit(h, QStringLiteral("full")), AuditStat::Ok);
+    const QString stamp = settings.archiveFolder + QStringLiteral("Archive/") + h + QStringLiteral("_20-05-24-09-07/");
+    EXPECT_EQ(entries(stamp), QStringList({h + QStringLiteral("_application.log"), h + QStringLiteral("_security.log"), h + QStringLiteral("_system.log")}));
+    EXPECT_EQ(readFile(stamp + h + QStringLiteral("_system.log")), "old system\r\n");
+    EXPECT_EQ(readFile(stamp + h + QStringLiteral("_application.log")), "");  // created empty, then copied
+
+    // A second move in the same minute replaces the copies in the same folder.
+    ASSERT_EQ(audit(h, QStringLiteral("full")), AuditStat::Ok);
+    EXPECT_EQ(entries(settings.archiveFolder + QStringLiteral("Archive")).size(), 1);
+    EXPECT_EQ(readFile(stamp + h + QStringLiteral("_system.log")), kSystemLines);
+    EXPECT_EQ(readFile(file(h, LogKind::System)), kSystemLines);
+}
+
+TEST_F(AuditTest, ZeroRecordsLeaveTheStoredFilesAsTheyWere)
+{
+    hosts.addHost("alpha", {{"records", alphaRecords()}});
+    start();
+    const QString h = host();
+    prefill(h);
+    settings.option = AuditOption::Overwrite;
+    ASSERT_EQ(audit(h, QStringLiteral("1/1/2001")), AuditStat::Ok);
+    EXPECT_EQ(panels.texts[1], u"Zero records");
+    EXPECT_EQ(readFile(file(h, LogKind::System)), "old system\r\n");
+    EXPECT_EQ(readFile(file(h, LogKind::Application)), "old application\r\n");
+    EXPECT_EQ(readFile(file(h, LogKind::Security)), "old security\r\n");
+    ASSERT_EQ(activityLines().size(), 1);
+    EXPECT_TRUE(activityLines().first().endsWith(" Audit ok - Zero Records Returned From The Client\r"));
+    EXPECT_FALSE(progress.visible);
+}
+
+QJsonObject writtenAt(const QString& when, const QString& message)
+{
+    return {{"log", "System"}, {"type", "Information"}, {"generated", when}, {"source", "Test"},
+            {"code", 1}, {"user", QJsonValue::Null}, {"computer", "ALPHA"}, {"message", message}};
+}
+
+TEST_F(AuditTest, DateModesAskForLocalMidnightBounds)
+{
+    // The tests run at UTC-7; the host's records carry their own offsets.
+    if (qgetenv("TZ") != "XYZ7")
+        GTEST_SKIP() << "needs the test time zone";
+    const QJsonArray records{
+        writtenAt("2024-05-11T23:59:59-07:00", "before"),
+        writtenAt("2024-05-12T06:59:59Z", "before, in UTC"),
+        writtenAt("2024-05-12T00:00:00-07:00", "first"),
+        writtenAt("2024-05-13T08:59:59+02:00", "last"),
+        writtenAt("2024-05-13T00:00:00-07:00", "next day"),
+    };
+    hosts.addHost("alpha", {{"records", records}});
+    start();
+    const QString h = host();
+    const auto messages = [&] {
+        QStringList out;
+        for (const QByteArray& line : readFile(file(h, LogKind::System)).split('\n'))
+            if (!line.isEmpty())
+                out << QString::fromUtf8(line.split('|').last()).chopped(1);
+        return out;
+    };
+
+    // One day: 12 May from local midnight up to, not including, the next.
+    ASSERT_EQ(audit(h, QStringLiteral("5/12/2024")), AuditStat::Ok) << engine->lastError().toStdString();
+    EXPECT_EQ(lastQuery(), u"Select * from Win32_NTLogEvent Where TimeWritten >= '20240512000000.000000-420' "
+                           u"and TimeWritten < '20240513000000.000000-420'");
+    EXPECT_EQ(messages(), QStringList({"first", "last"}));
+
+    // From a date on.
+    ASSERT_EQ(audit(h, QStringLiteral("05/12/2024"), true, true, true, false), AuditStat::Ok);
+    EXPECT_EQ(lastQuery(), u"Select * from Win32_NTLogEvent Where TimeWritten >= '20240512000000.000000-420'");
+    EXPECT_EQ(messages(), QStringList({"first", "last", "next day"}));
+}
+
+struct FailureCase {
+    const char* name;
+    QJsonObject behaviour;
+    const char* mode;
+    bool wrongPassword;
+    const char* descriptionPart;
+};
+
+TEST_F(AuditTest, FailuresLeaveTheStoreAsItWasAndLogOneLine)
+{
+    const FailureCase cases[] = {
+        {"refused", {{"refuse", true}}, "full", false, "connect"},
+        {"credentials", {{"user", "CORP\\auditor"}, {"password", "right"}}, "full", true, "Access is denied"},
+        {"fault", {{"enumerateFault", "CannotProcessFilter"}}, "full", false, "could not process the filter"},
+        {"dropped", {{"dropAt", 2}, {"pageSize", 1}}, "full", false, ""},
+        {"mode", {}, "Full", false, "\"Full\""},
+    };
+    for (const FailureCase& c : cases) {
+        QJsonObject behaviour = c.behaviour;
+        behaviour.insert("records", alphaRecords());
+        hosts.addHost(c.name, behaviour);
+    }
+    start();
+    settings.option = AuditOption::Move;
+    settings.useAlternateCredentials = true;
+    settings.user = QStringLiteral("CORP\\auditor");
+    int lines = 0;
+    for (const FailureCase& c : cases) {
+        const QString h = host(c.name);
+        prefill(h);
+        settings.password = c.wrongPassword ? QStringLiteral("wrong") : QStringLiteral("right");
+        EXPECT_EQ(audit(h, QString::fromLatin1(c.mode)), AuditStat::Error) << c.name;
+        EXPECT_EQ(auditStatText(engine->lastStat()), u"error");
+        const QString description = engine->lastError();
+        EXPECT_FALSE(description.isEmpty()) << c.name;
+        EXPECT_TRUE(description.contains(QLatin1StringView(c.descriptionPart))) << c.name << ": "
+                                                                                 << description.toStdString();
+        EXPECT_EQ(panels.texts[1], description + QStringLiteral(" - Audit error")) << c.name;
+        EXPECT_EQ(readFile(file(h, LogKind::System)), "old system\r\n") << c.name;
+        EXPECT_EQ(readFile(file(h, LogKind::Application)), "old application\r\n") << c.name;
+        EXPECT_EQ(readFile(file(h, LogKind::Security)), "old security\r\n") << c.name;
+        EXPECT_TRUE(entries(settings.archiveFolder + QStringLiteral("Archive")).isEmpty()) << c.name;
+        const auto log = activityLines();
+        ASSERT_EQ(log.size(), ++lines) << c.name;
+        EXPECT_EQ(log.last(), ("5/20/2024 9:07:30 AM " + h + " Audit Error --" + description + "\r").toUtf8());
+        EXPECT_FALSE(progress.visible);
+        EXPECT_TRUE(panels.texts[3].isEmpty());
+        EXPECT_FALSE(view.busy);
+    }
+}
+
+TEST_F(AuditTest, AFailureWhileWritingKeepsAppendedLinesAndReplacesNothing)
+{
+    QJsonArray records{writtenAt("2024-05-12T10:00:00-07:00", "good")};
+    QJsonObject bad = writtenAt("2024-05-12T11:00:00-07:00", "bad");
+    bad.insert("generated", "not a date");
+    bad.insert("written", "2024-05-12T11:00:00-07:00");
+    records.append(bad);
+    hosts.addHost("alpha", {{"records", records}});
+    start();
+    const QString h = host();
+    const std::pair<AuditOption, QByteArray> cases[] = {
+        {AuditOption::Append, "old system\r\nInformation|5/12/2024|10:00:00 AM|Test|1|N/A|ALPHA|good\r\n"},
+        {AuditOption::Overwrite, "old system\r\n"},
+        {AuditOption::Move, "old system\r\n"},
+    };
+    for (const auto& [option, expected] : cases) {
+        prefill(h);
+        settings.option = option;
+        EXPECT_EQ(audit(h, QStringLiteral("full")), AuditStat::Error);
+        EXPECT_TRUE(engine->lastError().contains(u"not a date")) << engine->lastError().toStdString();
+        EXPECT_EQ(readFile(file(h, LogKind::System)), expected) << int(option);
+        EXPECT_EQ(entries(settings.logFolder + QStringLiteral("Data")).size(), 3) << "no file left beside";
+    }
+}
+
+TEST_F(AuditTest, HostTextsThatCouldLeaveTheStoreAreRefused)
+{
+    hosts.addHost("alpha", {{"records", alphaRecords()}});
+    start();
+    for (const QString& h : {QStringLiteral("../outside"), QStringLiteral(".."), QStringLiteral("a/b")}) {
+        EXPECT_EQ(audit(h, QStringLiteral("full")), AuditStat::Error) << h.toStdString();
+        EXPECT_TRUE(activityLines().last().contains(" Audit Error --"));
+    }
+    EXPECT_TRUE(entries(settings.logFolder + QStringLiteral("Data")).isEmpty());
+    EXPECT_EQ(entries(settings.logFolder), QStringList({"Data", "Logs"}));
+    EXPECT_EQ(entries(store.path()), QStringList({"archive", "logs"}));
+    EXPECT_EQ(hosts.state("alpha").value("requests").toArray().size(), 0);
+}
+
+}  // namespace
+}  // namespace corvatrix

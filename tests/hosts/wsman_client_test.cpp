@@ -1,0 +1,266 @@
+#include "sim_hosts.h"
+#include "wsman_client.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+#include "qt_printers.h"
+
+namespace corvatrix {
+namespace {
+
+using test::SimHosts;
+
+QJsonArray numberedRecords(int count)
+{
+    QJsonArray records;
+    for (int i = 0; i < count; ++i) {
+        records.append(QJsonObject{
+            {"log", i % 2 ? "Application" : "System"},
+            {"type", "Information"},
+            {"generated", QStringLiteral("2024-05-12T10:%1:00-07:00").arg(i % 60, 2, 10, QChar(u'0'))},
+            {"source", "Test"},
+            {"code", 1000 + i},
+            {"user", QJsonValue::Null},
+            {"computer", "ALPHA"},
+            {"message", QStringLiteral("event %1").arg(i)},
+        });
+    }
+    return records;
+}
+
+QJsonArray requestsOf(SimHosts& hosts, const QString& name, const QString& action)
+{
+    QJsonArray out;
+    for (const auto& request : hosts.state(name).value("requests").toArray()) {
+        if (request.toObject().value("action").toString() == action)
+            out.append(request);
+    }
+    return out;
+}
+
+class WsmanClientTest : public ::testing::Test {
+protected:
+    void start()
+    {
+        QString error;
+        ASSERT_TRUE(hosts.start(&error)) << error.toStdString();
+        options.caFile = hosts.caFile();
+    }
+    std::unique_ptr<WmiServices> connect(const QString& name,
+                                         const std::optional<WmiCredentials>& credentials = {},
+                                         QString* error = nullptr)
+    {
+        WsmanLocator locator(options);
+        QString why;
+        auto services = locator.ConnectServer(hosts.address(name), QStringLiteral("root\\cimv2"),
+                                              credentials, &why);
+        if (error)
+            *error = why;
+        return services;
+    }
+    QList<int> codes(WmiObjectSet& set, bool* ok = nullptr)
+    {
+        QList<int> out;
+        const bool read = set.forEach([&](const WmiObject& o) {
+            out.append(o.text(u"EventCode").toInt());
+            return true;
+        });
+        if (ok)
+            *ok = read;
+        return out;
+    }
+
+    SimHosts hosts;
+    WsmanOptions options;
+};
+
+TEST_F(WsmanClientTest, ReadsEveryPageAndReplaysTheResultWithoutAskingAgain)
+{
+    hosts.addHost("alpha", {{"records", numberedRecords(57)}, {"pageSize", 10}});
+    start();
+    auto services = connect("alpha");
+    ASSERT_TRUE(services);
+    QString error;
+    auto set = services->ExecQuery(QStringLiteral("SELECT * FROM Win32_NTLogEvent"),
+                                   {QStringLiteral("LogFile"), QStringLiteral("EventCode")}, &error);
+    ASSERT_TRUE(set) << error.toStdString();
+
+    QList<int> expected;
+    for (int i = 0; i < 57; ++i)
+        expected.append(1000 + i);
+    bool ok = false;
+    EXPECT_EQ(codes(*set, &ok), expected);
+    EXPECT_TRUE(ok);
+    const int requests = hosts.state("alpha").value("requests").toArray().size();
+    EXPECT_EQ(codes(*set, &ok), expected);
+    EXPECT_EQ(hosts.state("alpha").value("requests").toArray().size(), requests);
+
+    // The class spells it "Logfile"; properties not asked for are not kept.
+    int logFileId = set->propertyId(u"LOGFILE");
+    QStringList logs;
+    set->forEach([&](const WmiObject& o) {
+        logs.append(QString::fromUtf8(o.utf8(logFileId)));
+        EXPECT_FALSE(o.value(u"Message"));
+        return true;
+    });
+    EXPECT_EQ(logs.first(), u"System");
+    EXPECT_EQ(logs.at(1), u"Application");
+
+    // One Enumerate with large pages, then Pulls to the end, each with the
+    // context of the answer before it (the host refuses any other).
+    const QJsonArray enumerates = requestsOf(hosts, "alpha", "Enumerate");
+    ASSERT_EQ(enumerates.size(), 1);
+    const QJsonObject enumerate = enumerates.first().toObject();
+    EXPECT_TRUE(enumerate.value("optimize").toBool());
+    EXPECT_EQ(enumerate.value("maxElements").toInt(), options.maxElements);
+    EXPECT_EQ(enumerate.value("maxEnvelopeSize").toInt(), options.maxEnvelopeSize);
+    EXPECT_EQ(enumerate.value("resourceUri").toString(),
+              u"http://schemas.microsoft.com/wbem/wsman/1/wmi/root/cimv2/*");
+    EXPECT_EQ(enumerate.value("dialect").toString(), u"http://schemas.microsoft.com/wbem/wsman/1/WQL");
+    EXPECT_EQ(enumerate.value("query").toString(), u"SELECT * FROM Win32_NTLogEvent");
+    EXPECT_EQ(enumerate.value("contentType").toString(), u"application/soap+xml;charset=UTF-8");
+    EXPECT_EQ(requestsOf(hosts, "alpha", "Pull").size(), 6);  // 1 + 6 x 10 >= 57
+    EXPECT_EQ(hosts.state("alpha").value("openEnumerations").toInt(), 0);
+}
+
+TEST_F(WsmanClientTest, VerifiesTheHostsCertificate)
+{
+    hosts.addHost("alpha", {{"records", numberedRecords(1)}});
+    hosts.addHost("misnamed", {{"records", numberedRecords(1)}, {"certName", "other.example"}});
+    start();
+    QString error;
+    EXPECT_TRUE(connect("alpha", {}, &error)) << error.toStdString();
+
+    EXPECT_FALSE(connect("misnamed", {}, &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("SSL"), Qt::CaseInsensitive)) << error.toStdString();
+
+    options.caFile.clear();  // the system store alone does not know the test CA
+    EXPECT_FALSE(connect("alpha", {}, &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("certificate"), Qt::CaseInsensitive)) << error.toStdString();
+    EXPECT_EQ(hosts.state("misnamed").value("requests").toArray().size(), 0);
+}
+
+TEST_F(WsmanClientTest, TakesTheCaFileFromSslCertFile)
+{
+    hosts.addHost("alpha", {{"records", numberedRecords(1)}});
+    start();
+    qputenv("SSL_CERT_FILE", hosts.caFile().toLocal8Bit());
+    WsmanLocator locator;
+    qunsetenv("SSL_CERT_FILE");
+    QString error;
+    EXPECT_TRUE(locator.ConnectServer(hosts.address("alpha"), QStringLiteral("root\\cimv2"), {}, &error))
+        << error.toStdString();
+}
+
+TEST_F(WsmanClientTest, AlternateCredentials)
+{
+    hosts.addHost("alpha", {{"records", numberedRecords(3)}, {"user", "CORP\\auditor"}, {"password", "s3cr:et"}});
+    start();
+    QString error;
+    auto services = connect("alpha", WmiCredentials{"CORP\\auditor", "s3cr:et"}, &error);
+    ASSERT_TRUE(services) << error.toStdString();
+    auto set = services->ExecQuery(QStringLiteral("SELECT * FROM Win32_NTLogEvent"), {}, &error);
+    ASSERT_TRUE(set) << error.toStdString();
+    EXPECT_EQ(codes(*set).size(), 3);
+    for (const auto& request : requestsOf(hosts, "alpha", "Enumerate"))
+        EXPECT_EQ(request.toObject().value("user").toString(), u"CORP\\auditor");
+
+    EXPECT_FALSE(connect("alpha", WmiCredentials{"CORP\\auditor", "wrong"}, &error));
+    EXPECT_TRUE(error.startsWith(QStringLiteral("Access is denied"))) << error.toStdString();
+    // Without them the user's Kerberos logon is offered, which this host does not take.
+    EXPECT_FALSE(connect("alpha", {}, &error));
+    EXPECT_TRUE(error.startsWith(QStringLiteral("Access is denied"))) << error.toStdString();
+}
+
+TEST_F(WsmanClientTest, RefusedConnectionsAndBadHostTexts)
+{
+    hosts.addHost("down", {{"refuse", true}});
+    start();
+    QString error;
+    EXPECT_FALSE(connect("down", {}, &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("connect"), Qt::CaseInsensitive)) << error.toStdString();
+
+    WsmanLocator locator(options);
+    for (const char* host : {"", "a b", "user@host", "host/path", "host:80/x", "host?x"}) {
+        EXPECT_FALSE(locator.ConnectServer(QString::fromLatin1(host), QStringLiteral("root\\cimv2"), {}, &error))
+            << host;
+        EXPECT_FALSE(error.isEmpty());
+    }
+}
+
+TEST_F(WsmanClientTest, FaultsAndBrokenAnswersBecomeFailures)
+{
+    hosts.addHost("alpha", {{"records", numberedRecords(40)}, {"pageSize", 5}});
+    start();
+    auto services = connect("alpha");
+    ASSERT_TRUE(services);
+    QString error;
+
+    ASSERT_TRUE(hosts.set("alpha", {{"enumerateFault", "CannotProcessFilter"}}));
+    EXPECT_FALSE(services->ExecQuery(QStringLiteral("SELECT * FROM Win32_NTLogEvent"), {}, &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("The data source could not process the filter")))
+        << error.toStdString();
+    EXPECT_TRUE(error.contains(QStringLiteral("The specified class does not exist in the given namespace.")));
+
+    ASSERT_TRUE(hosts.set("alpha", {{"enumerateFault", ""}, {"pullFaultAt", 2}}));
+    auto faulted = services->ExecQuery(QStringLiteral("SELECT * FROM Win32_NTLogEvent"), {}, &error);
+    ASSERT_TRUE(faulted);
+    bool ok = true;
+    EXPECT_EQ(codes(*faulted, &ok).size(), 6);  // the first page and one Pull
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(faulted->errorString().contains(QStringLiteral("maximum number of concurrent operations")))
+        << faulted->errorString().toStdString();
+
+    ASSERT_TRUE(hosts.set("alpha", {{"pullFaultAt", 0}, {"dropAt", 3}}));
+    auto dropped = services->ExecQuery(QStringLiteral("SELECT * FROM Win32_NTLogEvent"), {}, &error);
+    ASSERT_TRUE(dropped);
+    EXPECT_LT(codes(*dropped, &ok).size(), 40);
+    EXPECT_FALSE(ok);
+    EXPECT_FALSE(dropped->errorString().isEmpty());
+    // The failure stays: a second enumeration does not pretend to be whole.
+    EXPECT_FALSE(dropped->forEach([](const WmiObject&) { return true; }));
+}
+
+TEST_F(WsmanClientTest, AbandonedEnumerationsAreReleased)
+{
+    hosts.addHost("alpha", {{"records", numberedRecords(30)}, {"pageSize", 5}});
+    start();
+    auto services = connect("alpha");
+    ASSERT_TRUE(services);
+    QString error;
+    auto set = services->ExecQuery(QStringLiteral("SELECT * FROM Win32_NTLogEvent"), {}, &error);
+    ASSERT_TRUE(set);
+    int seen = 0;
+    EXPECT_TRUE(set->forEach([&](const WmiObject&) { return ++seen < 8; }));
+    EXPECT_EQ(seen, 8);
+    const QJsonObject state = hosts.state("alpha");
+    EXPECT_EQ(state.value("released").toInt(), 1);
+    EXPECT_EQ(state.value("openEnumerations").toInt(), 0);
+
+    // Leaving a result unread releases it too.
+    auto unread = services->ExecQuery(QStringLiteral("SELECT * FROM Win32_NTLogEvent"), {}, &error);
+    ASSERT_TRUE(unread);
+    unread.reset();
+    EXPECT_EQ(hosts.state("alpha").value("released").toInt(), 2);
+    EXPECT_EQ(hosts.state("alpha").value("openEnumerations").toInt(), 0);
+}
+
+TEST_F(WsmanClientTest, APullThatTimedOutIsAskedAgain)
+{
+    hosts.addHost("alpha", {{"records", numberedRecords(12)}, {"pageSize", 5}, {"timedOutPulls", 2}});
+    start();
+    auto services = connect("alpha");
+    ASSERT_TRUE(services);
+    QString error;
+    auto set = services->ExecQuery(QStringLiteral("SELECT * FROM Win32_NTLogEvent"), {}, &error);
+    ASSERT_TRUE(set);
+    bool ok = false;
+    EXPECT_EQ(codes(*set, &ok).size(), 12);
+    EXPECT_TRUE(ok) << set->errorString().toStdString();
+}
+
+}  // namespace
+}  // namespace corvatrix
