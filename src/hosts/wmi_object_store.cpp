@@ -1,5 +1,7 @@
 #include "wmi_object_store.h"
 
+#include <QStringEncoder>
+
 namespace corvatrix {
 
 QString WmiObject::className() const
@@ -73,7 +75,14 @@ int WmiObjectStore::nameId(QStringView name) const
 
 int WmiObjectStore::idForIncoming(QStringView name)
 {
-    return keepAll_ ? internName(name) : nameId(name);
+    for (const auto& [spelling, id] : incoming_) {
+        if (spelling == name)
+            return id;
+    }
+    const int id = keepAll_ ? internName(name) : nameId(name);
+    if (incoming_.size() < 256)
+        incoming_.emplace_back(name.toString(), id);
+    return id;
 }
 
 void WmiObjectStore::beginObject(QStringView className)
@@ -95,7 +104,10 @@ void WmiObjectStore::addValue(int nameId, QStringView text)
     if (!open_ || nameId < 0)
         return;
     const qint64 offset = text_.size();
-    text_.append(text.toUtf8());
+    QStringEncoder encoder(QStringEncoder::Utf8);
+    text_.resize(offset + encoder.requiredSpace(text.size()));
+    char* end = encoder.appendToBuffer(text_.data() + offset, text);
+    text_.truncate(end - text_.constData());
     entries_.push_back({offset, static_cast<qint32>(text_.size() - offset), nameId});
 }
 

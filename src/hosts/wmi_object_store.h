@@ -85,6 +85,8 @@ private:
     bool keepAll_;
     QStringList names_;
     QHash<QString, int> nameIds_;  // by lower-case name
+    // Incoming names as spelled, with their id or -1; hosts repeat the same few.
+    std::vector<std::pair<QString, int>> incoming_;
     QStringList classNames_;
     QHash<QString, int> classIds_;
     QByteArray text_;

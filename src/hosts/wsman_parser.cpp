@@ -261,42 +261,38 @@ void CrPreserver::process(QByteArrayView input, QByteArray& out)
         head_.clear();
         input = head;
     }
+    const char* const begin = input.data();
+    const char* const end = begin + input.size();
     if (passThrough_) {
-        out.append(input.data(), input.size());
+        out.append(begin, end - begin);
         return;
     }
-    out.reserve(out.size() + input.size() + 16);
-    const char* p = input.data();
-    const char* const end = p + input.size();
+    // Bytes are copied in spans; only a CR in element text is replaced.
+    const char* span = begin;
+    const char* p = begin;
     while (p < end) {
-        if (state_ == State::Text) {
-            const char* q = p;
-            while (q < end && *q != '<' && *q != '\r')
-                ++q;
-            out.append(p, q - p);
-            p = q;
-            if (p == end)
-                break;
-            ++p;
-            if (*q == '\r') {
-                if (depth_ > 0)
-                    out.append("&#13;", 5);
-                else
-                    out.append('\r');
-                continue;
-            }
-            out.append('<');
-            state_ = State::TagStart;
-            beforeLast_ = 0;
-            last_ = '<';
-            continue;
-        }
-        const char c = *p++;
-        out.append(c);
         switch (state_) {
         case State::Text:
+            while (p < end && *p != '<' && *p != '\r')
+                ++p;
+            if (p == end)
+                break;
+            if (*p == '\r') {
+                if (depth_ > 0) {
+                    out.append(span, p - span);
+                    out.append("&#13;", 5);
+                    span = p + 1;
+                }
+                ++p;
+                break;
+            }
+            ++p;
+            state_ = State::TagStart;
+            last_ = '<';
+            beforeLast_ = 0;
             break;
-        case State::TagStart:
+        case State::TagStart: {
+            const char c = *p++;
             if (c == '/') {
                 tagKind_ = TagKind::End;
                 state_ = State::Tag;
@@ -309,59 +305,71 @@ void CrPreserver::process(QByteArrayView input, QByteArray& out)
                 tagKind_ = TagKind::Start;
                 state_ = c == '>' ? State::Text : State::Tag;
             }
+            last_ = c;
             break;
+        }
         case State::Tag:
-            if (c == '"' || c == '\'') {
-                quote_ = c;
-                state_ = State::TagQuote;
-            } else if (c == '>') {
+            while (p < end && *p != '>' && *p != '"' && *p != '\'') {
+                last_ = *p;
+                ++p;
+            }
+            if (p == end)
+                break;
+            if (*p == '>') {
                 if (tagKind_ == TagKind::Start && last_ != '/')
                     ++depth_;
                 else if (tagKind_ == TagKind::End && depth_ > 0)
                     --depth_;
                 state_ = State::Text;
+            } else {
+                quote_ = *p;
+                state_ = State::TagQuote;
             }
+            last_ = *p++;
             break;
         case State::TagQuote:
-            if (c == quote_)
-                state_ = State::Tag;
+            while (p < end && *p != quote_)
+                ++p;
+            if (p == end)
+                break;
+            last_ = *p++;
+            state_ = State::Tag;
             break;
         case State::DeclStart: {
+            const char c = *p++;
             declPrefix_.append(c);
             const QByteArrayView comment("--");
             const QByteArrayView cdata("[CDATA[");
             if (declPrefix_ == comment) {
                 state_ = State::Comment;
                 last_ = beforeLast_ = 0;  // the opening dashes do not close it
-                continue;
-            }
-            if (declPrefix_ == cdata) {
+            } else if (declPrefix_ == cdata) {
                 state_ = State::CData;
                 last_ = beforeLast_ = 0;
-                continue;
-            }
-            if (!comment.startsWith(declPrefix_) && !cdata.startsWith(declPrefix_)) {
+            } else if (!comment.startsWith(declPrefix_) && !cdata.startsWith(declPrefix_)) {
                 tagKind_ = TagKind::Decl;
                 state_ = c == '>' ? State::Text : State::Tag;
+                last_ = c;
             }
             break;
         }
         case State::Comment:
-            if (c == '>' && last_ == '-' && beforeLast_ == '-')
-                state_ = State::Text;
-            break;
         case State::CData:
-            if (c == '>' && last_ == ']' && beforeLast_ == ']')
-                state_ = State::Text;
-            break;
-        case State::Pi:
-            if (c == '>' && last_ == '?')
+        case State::Pi: {
+            const char c = *p++;
+            const bool closes = c == '>'
+                && ((state_ == State::Comment && last_ == '-' && beforeLast_ == '-')
+                    || (state_ == State::CData && last_ == ']' && beforeLast_ == ']')
+                    || (state_ == State::Pi && last_ == '?'));
+            beforeLast_ = last_;
+            last_ = c;
+            if (closes)
                 state_ = State::Text;
             break;
         }
-        beforeLast_ = last_;
-        last_ = c;
+        }
     }
+    out.append(span, end - span);
 }
 
 WsmanResponseParser::WsmanResponseParser(WmiObjectStore* items) : store_(items)
@@ -567,7 +575,6 @@ void WsmanResponseParser::startElement()
         return;
     }
     Frame frame{childRole(parent, ns, name), {}, {}, {}};
-    const auto attributes = reader_.attributes();
     switch (frame.role) {
     case Role::Item:
         if (store_)
@@ -575,7 +582,11 @@ void WsmanResponseParser::startElement()
         break;
     case Role::Property: {
         frame.nameId = store_ ? store_->idForIncoming(name) : -1;
-        const QStringView nil = attributes.value(QLatin1StringView(kXsi), QLatin1StringView("nil"));
+        if (frame.nameId < 0) {
+            frame.role = Role::Ignore;  // not kept: not even its text is gathered
+            break;
+        }
+        const QStringView nil = reader_.attributes().value(QLatin1StringView(kXsi), QLatin1StringView("nil"));
         frame.nil = nil == u"true" || nil == u"1";
         break;
     }
@@ -602,7 +613,7 @@ void WsmanResponseParser::startElement()
         break;
     case Role::DetailOther:
         if (fault_ && fault_->wsmanCode.isEmpty() && nsIs(ns, kWsmanFault) && name == u"WSManFault")
-            fault_->wsmanCode = attributes.value(QLatin1StringView("Code")).toString().trimmed();
+            fault_->wsmanCode = reader_.attributes().value(QLatin1StringView("Code")).toString().trimmed();
         break;
     case Role::WmiErrorField:
         frame.name = name.toString();

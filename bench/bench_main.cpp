@@ -1,0 +1,19 @@
+#include "audit_bench.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+
+// corvatrix_bench <benchmark> [options]
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QStringList args = app.arguments().mid(1);
+    const QString which = args.isEmpty() ? QStringLiteral("audit") : args.takeFirst();
+    if (which == u"audit")
+        return corvatrix::bench::runAuditBench(args);
+    std::fprintf(stderr,
+                 "usage: corvatrix_bench audit [--records N]\n"
+                 "  audit   N generated events (default 100000) from a simulated host into a temporary store\n");
+    return 2;
+}

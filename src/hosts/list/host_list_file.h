@@ -1,0 +1,23 @@
+#pragma once
+
+// HostListFile: a text file of host names, one a line.
+
+#include <QString>
+#include <QStringList>
+
+namespace corvatrix {
+
+// The hosts the loader adds from a host-list file: every line that is not
+// empty, in upper case, blanks kept. A line ends at CR or CR LF; a lone LF
+// stays in the line. False with the reason when the file cannot be opened.
+bool readHostListFile(const QString& path, QStringList& hosts, QString* error = nullptr);
+
+// Writes the hosts in order, each line ended by CR LF. An existing file is
+// replaced only once the new one is complete. False with the reason when the
+// file cannot be written.
+bool writeHostListFile(const QString& path, const QStringList& hosts, QString* error = nullptr);
+
+// The export appends ".txt" to the chosen name, also when it already ends so.
+QString hostListExportPath(const QString& chosen);
+
+}  // namespace corvatrix
