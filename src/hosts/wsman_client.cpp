@@ -1,12 +1,16 @@
 #include "wsman_client.h"
 
 #include "program_info.h"
+#include "ntlm.h"
 #include "wsman_parser.h"
 
+#include <QRandomGenerator>
+#include <QSysInfo>
 #include <QUuid>
 
 #include <curl/curl.h>
 
+#include <cstring>
 #include <mutex>
 
 namespace corvatrix {
@@ -160,15 +164,9 @@ public:
         curl_easy_setopt(curl_, CURLOPT_ERRORBUFFER, errorBuffer_);
         curl_easy_setopt(curl_, CURLOPT_POST, 1L);
         curl_easy_setopt(curl_, CURLOPT_WRITEFUNCTION, &WsmanSession::onData);
-        if (credentials_) {
-            // curl's Negotiate would log on with the user's own Kerberos ticket,
-            // not with these credentials, so it is left out here.
-            user_ = credentials_->user.toUtf8();
-            password_ = credentials_->password.toUtf8();
-            curl_easy_setopt(curl_, CURLOPT_HTTPAUTH, long(CURLAUTH_NTLM | CURLAUTH_BASIC));
-            curl_easy_setopt(curl_, CURLOPT_USERNAME, user_.constData());
-            curl_easy_setopt(curl_, CURLOPT_PASSWORD, password_.constData());
-        } else {
+        curl_easy_setopt(curl_, CURLOPT_HEADERFUNCTION, &WsmanSession::onHeader);
+        if (!credentials_) {
+            // The user's own Kerberos logon.
             curl_easy_setopt(curl_, CURLOPT_HTTPAUTH, long(CURLAUTH_NEGOTIATE));
             curl_easy_setopt(curl_, CURLOPT_USERPWD, ":");
         }
@@ -180,43 +178,39 @@ public:
     Exchange exchange(const QByteArray& body, WsmanResponseParser& parser, QString* error,
                       std::optional<WsmanFault>* fault = nullptr, int timeoutSeconds = 0)
     {
-        Sink sink;
-        sink.curl = curl_;
-        sink.parser = &parser;
-        sink.limit = std::max<qint64>(kMinResponseLimit, qint64(options_.maxEnvelopeSize) * 16);
-        errorBuffer_[0] = 0;
-        curl_easy_setopt(curl_, CURLOPT_POSTFIELDS, body.constData());
-        curl_easy_setopt(curl_, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(body.size()));
-        curl_easy_setopt(curl_, CURLOPT_WRITEDATA, &sink);
-        curl_easy_setopt(curl_, CURLOPT_TIMEOUT,
-                         long(timeoutSeconds > 0 ? timeoutSeconds : options_.transferTimeoutSeconds));
-        const CURLcode rc = curl_easy_perform(curl_);
-        curl_easy_setopt(curl_, CURLOPT_POSTFIELDS, nullptr);
-        long status = 0;
-        curl_easy_getinfo(curl_, CURLINFO_RESPONSE_CODE, &status);
+        const long timeout = timeoutSeconds > 0 ? timeoutSeconds : options_.transferTimeoutSeconds;
+        Round round = perform(body, parser, basicHeader_, timeout);
+        if (credentials_ && round.rc == CURLE_OK && round.status == 401 && !parser.stopped()) {
+            // The first request, or a new connection: log on (again).
+            QString why;
+            if (!logOn(body, parser, timeout, round, &why)) {
+                *error = why;
+                return Exchange::Failed;
+            }
+        }
 
         if (parser.stopped())
             return Exchange::Stopped;
-        if (sink.tooLarge) {
-            *error = QStringLiteral("The host's answer is larger than %1 bytes").arg(sink.limit);
+        if (round.sink.tooLarge) {
+            *error = QStringLiteral("The host's answer is larger than %1 bytes").arg(round.sink.limit);
             return Exchange::Failed;
         }
         if (parser.failed()) {
             *error = parser.errorString();
             return Exchange::Failed;
         }
-        if (rc != CURLE_OK) {
-            *error = curlError(rc);
+        if (round.rc != CURLE_OK) {
+            *error = curlError(round.rc);
             return Exchange::Failed;
         }
-        if (status == 200) {
+        if (round.status == 200) {
             if (!parser.finish()) {
                 *error = parser.errorString();
                 return Exchange::Failed;
             }
             return Exchange::Ok;
         }
-        *error = httpError(status, sink.other, fault);
+        *error = httpError(round.status, round.sink.other, fault);
         return Exchange::Failed;
     }
 
@@ -230,6 +224,104 @@ private:
         qint64 limit = 0;
         bool tooLarge = false;
     };
+    struct Round {
+        CURLcode rc = CURLE_OK;
+        long status = 0;
+        Sink sink;
+        QList<QByteArray> challenges;  // WWW-Authenticate values
+    };
+
+    Round perform(const QByteArray& body, WsmanResponseParser& parser, const QByteArray& authorization,
+                  long timeout)
+    {
+        Round round;
+        round.sink.curl = curl_;
+        round.sink.parser = &parser;
+        round.sink.limit = std::max<qint64>(kMinResponseLimit, qint64(options_.maxEnvelopeSize) * 16);
+        curl_slist* headers = nullptr;
+        for (const curl_slist* h = headers_; h; h = h->next)
+            headers = curl_slist_append(headers, h->data);
+        if (!authorization.isEmpty())
+            headers = curl_slist_append(headers, ("Authorization: " + authorization).constData());
+        errorBuffer_[0] = 0;
+        curl_easy_setopt(curl_, CURLOPT_HTTPHEADER, headers);
+        curl_easy_setopt(curl_, CURLOPT_POSTFIELDS, body.constData());
+        curl_easy_setopt(curl_, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(body.size()));
+        curl_easy_setopt(curl_, CURLOPT_WRITEDATA, &round.sink);
+        curl_easy_setopt(curl_, CURLOPT_HEADERDATA, &round.challenges);
+        curl_easy_setopt(curl_, CURLOPT_TIMEOUT, timeout);
+        round.rc = curl_easy_perform(curl_);
+        curl_easy_setopt(curl_, CURLOPT_POSTFIELDS, nullptr);
+        curl_easy_setopt(curl_, CURLOPT_HTTPHEADER, headers_);
+        curl_slist_free_all(headers);
+        curl_easy_getinfo(curl_, CURLINFO_RESPONSE_CODE, &round.status);
+        return round;
+    }
+
+    // Answers a 401 with the alternate credentials: NTLM inside "Negotiate"
+    // (what WinRM offers by default) or "NTLM", else Basic; all inside TLS.
+    bool logOn(const QByteArray& body, WsmanResponseParser& parser, long timeout, Round& round,
+               QString* error)
+    {
+        QByteArray ntlmScheme;
+        bool basic = false;
+        QStringList offered;
+        for (const QByteArray& challenge : std::as_const(round.challenges)) {
+            const QByteArray scheme = challenge.split(' ').first();
+            offered << QString::fromLatin1(scheme);
+            if (scheme.compare("Negotiate", Qt::CaseInsensitive) == 0)
+                ntlmScheme = "Negotiate";
+            else if (scheme.compare("NTLM", Qt::CaseInsensitive) == 0 && ntlmScheme.isEmpty())
+                ntlmScheme = "NTLM";
+            else if (scheme.compare("Basic", Qt::CaseInsensitive) == 0)
+                basic = true;
+        }
+        if (!ntlmScheme.isEmpty()) {
+            basicHeader_.clear();
+            round = perform(body, parser, ntlmScheme + ' ' + ntlm::negotiateMessage().toBase64(), timeout);
+            if (round.rc != CURLE_OK || round.status != 401)
+                return true;  // the caller reports what came back
+            QByteArray challenge;
+            for (const QByteArray& value : std::as_const(round.challenges)) {
+                if (value.startsWith(ntlmScheme + ' '))
+                    challenge = QByteArray::fromBase64(value.mid(ntlmScheme.size() + 1).trimmed());
+            }
+            ntlm::Identity identity = ntlm::identityFromLogon(credentials_->user, credentials_->password);
+            identity.workstation = QSysInfo::machineHostName().section(u'.', 0, 0).toUpper();
+            QByteArray clientChallenge(8, '\0');
+            const quint64 random = QRandomGenerator::system()->generate64();
+            std::memcpy(clientChallenge.data(), &random, 8);
+            const QByteArray answer =
+                ntlm::authenticateMessage(challenge, identity, clientChallenge, ntlm::currentFileTime());
+            if (answer.isEmpty()) {
+                *error = QStringLiteral("Access is denied: the host did not answer the NTLM logon (HTTP 401)");
+                return false;
+            }
+            round = perform(body, parser, ntlmScheme + ' ' + answer.toBase64(), timeout);
+            return true;
+        }
+        if (basic) {
+            basicHeader_ = "Basic " + (credentials_->user + u':' + credentials_->password).toUtf8().toBase64();
+            round = perform(body, parser, basicHeader_, timeout);
+            return true;
+        }
+        *error = QStringLiteral("Access is denied: the host offers no logon with a user name and "
+                                "password (it offers: %1) (HTTP 401)")
+                     .arg(offered.isEmpty() ? QStringLiteral("nothing") : offered.join(QStringLiteral(", ")));
+        return false;
+    }
+
+    static size_t onHeader(char* data, size_t size, size_t count, void* context)
+    {
+        auto* challenges = static_cast<QList<QByteArray>*>(context);
+        const size_t length = size * count;
+        const QByteArray line = QByteArray(data, qsizetype(length)).trimmed();
+        if (line.startsWith("HTTP/"))
+            challenges->clear();  // a new answer begins
+        else if (line.size() > 17 && line.first(17).compare("WWW-Authenticate:", Qt::CaseInsensitive) == 0)
+            challenges->append(line.mid(17).trimmed());
+        return length;
+    }
 
     static size_t onData(char* data, size_t size, size_t count, void* context)
     {
@@ -294,8 +386,7 @@ private:
     QByteArray url_;
     QString endpoint_;
     QByteArray caFile_;
-    QByteArray user_;
-    QByteArray password_;
+    QByteArray basicHeader_;  // sent with every request once Basic was taken
     char errorBuffer_[CURL_ERROR_SIZE];
 };
 

@@ -36,8 +36,9 @@ public:
     explicit WsmanLocator(WsmanOptions options = WsmanOptions::fromEnvironment());
 
     // Reaches https://host:5986/wsman and checks the credentials with an
-    // authenticated Identify request. With credentials: NTLM or Basic (only
-    // ever inside TLS); without: Negotiate with the user's Kerberos ticket.
+    // authenticated Identify request. With credentials: NTLM (inside the
+    // "Negotiate" WinRM offers, or "NTLM"), else Basic, only ever inside TLS;
+    // without: Negotiate with the user's Kerberos ticket.
     std::unique_ptr<WmiServices> ConnectServer(const QString& host, const QString& nameSpace,
                                                const std::optional<WmiCredentials>& credentials,
                                                QString* error) override;

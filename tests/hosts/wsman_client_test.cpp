@@ -175,6 +175,39 @@ TEST_F(WsmanClientTest, AlternateCredentials)
     EXPECT_TRUE(error.startsWith(QStringLiteral("Access is denied"))) << error.toStdString();
 }
 
+TEST_F(WsmanClientTest, AlternateCredentialsWithNtlmInsideNegotiate)
+{
+    // WinRM's default: Negotiate only, no Basic.
+    hosts.addHost("alpha", {{"records", numberedRecords(12)}, {"pageSize", 3}, {"auth", "ntlm"},
+                            {"user", "CORP\\auditor"}, {"password", "s3cr:et"}});
+    start();
+    QString error;
+    auto services = connect("alpha", WmiCredentials{"corp\\Auditor", "s3cr:et"}, &error);
+    ASSERT_TRUE(services) << error.toStdString();
+    auto set = services->ExecQuery(QStringLiteral("SELECT * FROM Win32_NTLogEvent"), {}, &error);
+    ASSERT_TRUE(set) << error.toStdString();
+    bool ok = false;
+    EXPECT_EQ(codes(*set, &ok).size(), 12);
+    EXPECT_TRUE(ok) << set->errorString().toStdString();
+    EXPECT_EQ(requestsOf(hosts, "alpha", "Pull").size(), 4);
+    for (const auto& request : requestsOf(hosts, "alpha", "Pull"))
+        EXPECT_EQ(request.toObject().value("user").toString(), u"corp\\Auditor");
+
+    // An abandoned page closes the connection; the next request logs on again.
+    auto abandoned = services->ExecQuery(QStringLiteral("SELECT * FROM Win32_NTLogEvent"), {}, &error);
+    ASSERT_TRUE(abandoned);
+    int seen = 0;
+    abandoned->forEach([&](const WmiObject&) { return ++seen < 5; });
+    auto again = services->ExecQuery(QStringLiteral("SELECT * FROM Win32_NTLogEvent"), {}, &error);
+    ASSERT_TRUE(again) << error.toStdString();
+    EXPECT_EQ(codes(*again, &ok).size(), 12);
+    EXPECT_EQ(hosts.state("alpha").value("released").toInt(), 1);
+
+    EXPECT_FALSE(connect("alpha", WmiCredentials{"CORP\\auditor", "wrong"}, &error));
+    EXPECT_TRUE(error.startsWith(QStringLiteral("Access is denied"))) << error.toStdString();
+    EXPECT_FALSE(connect("alpha", WmiCredentials{"OTHER\\auditor", "s3cr:et"}, &error));
+}
+
 TEST_F(WsmanClientTest, RefusedConnectionsAndBadHostTexts)
 {
     hosts.addHost("down", {{"refuse", true}});
