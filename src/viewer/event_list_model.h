@@ -1,31 +1,76 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QByteArrayView>
 #include <QIcon>
 #include <QList>
 #include <QString>
+#include <QStringView>
 
 #include <array>
 #include <vector>
 
 namespace corvatrix {
 
-// One row of an event list: the record line kept once, with the places of its
-// fields, so a list of a million rows stays compact and cells are cut when painted.
-struct EventRow {
-    QString line;
-    std::array<quint32, 8> start{};
-    std::array<quint32, 8> length{};
-    quint8 fieldCount = 0;
-    quint8 icon = 0;         // image index of the shared list images (0: none)
-    bool highlighted = false;  // painted red
+// Where the fields of one record line lie: fields are cut at every "|", and
+// only the first eight are kept.
+struct FieldSplit {
+    static constexpr int kMaxFields = 8;
+    std::array<quint32, kMaxFields> start{};
+    std::array<quint32, kMaxFields> end{};
+    int count = 0;
+};
+FieldSplit splitFields(QByteArrayView line);
 
-    // Splits the line at "|"; fields after the eighth are not kept.
-    static EventRow fromLine(const QString& line, int icon);
-    QString field(int index) const;
+// EventRow: one row of an event list. Its text lives in the rows' shared
+// store; a cell's text is cut out when it is asked for.
+struct EventRow {
+    quint64 offset = 0;                              // of the row's text in the store
+    std::array<quint32, FieldSplit::kMaxFields> start{};  // field k begins at offset + start[k]
+    quint32 length = 0;                              // text kept: fields 0 to count - 1
+    quint8 fieldCount = 0;
+    quint8 icon = 0;                                 // TypeIcon image (0: none)
+    bool highlighted = false;                        // painted red
 };
 
-// The eight columns "Type" ... "Message" over a vector of EventRow.
+// The rows of one list in one block of UTF-8 text: a million rows cost little
+// more than their text.
+class EventRows {
+public:
+    void reserveText(qsizetype bytes) { text_.reserve(static_cast<size_t>(bytes)); }
+    void reserveRows(qsizetype rows) { rows_.reserve(static_cast<size_t>(rows)); }
+    // Gives back reserved room that stayed mostly unused.
+    void shrinkToFit();
+
+    // The line as UTF-8, already split; fields after the eighth are dropped.
+    void append(QByteArrayView utf8Line, const FieldSplit& split, int icon, bool highlighted);
+    void append(QByteArrayView utf8Line, int icon, bool highlighted = false);
+    void append(QStringView line, int icon, bool highlighted = false);
+    // Moves the other rows to the end of these.
+    void append(EventRows&& other);
+
+    qsizetype size() const { return static_cast<qsizetype>(rows_.size()); }
+    bool empty() const { return rows_.empty(); }
+    void clear();
+
+    const EventRow& row(qsizetype index) const { return rows_[static_cast<size_t>(index)]; }
+    // A line with fewer fields has no cells for the fields it lacks.
+    bool hasField(qsizetype index, int field) const;
+    QByteArrayView fieldUtf8(qsizetype index, int field) const;
+    QString field(qsizetype index, int field) const;
+
+    // Orders the rows by the text of one field, without regard to case; rows
+    // of equal text keep the order in which they were added.
+    void sortByField(int field, Qt::SortOrder order);
+
+private:
+    std::vector<char> text_;
+    std::vector<EventRow> rows_;
+};
+
+// The eight columns "Type" ... "Message" over EventRows, with a list view's
+// sort key, sort order and sorted flag: while the flag is on, the rows are
+// kept in that order, also rows added later.
 class EventListModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -34,14 +79,27 @@ public:
 
     explicit EventListModel(QObject* parent = nullptr);
 
-    // Images by index (index 0 of the list is image 1).
+    // Images by number (entry 0 of the list is image 1).
     void setImages(const QList<QIcon>& images);
 
     void clear();
-    void setRows(std::vector<EventRow> rows);  // one reset, not a signal per row
-    void appendRow(EventRow row);
-    const EventRow& row(int index) const { return rows_[static_cast<size_t>(index)]; }
-    const std::vector<EventRow>& rows() const { return rows_; }
+    // Adds the rows at the end (or at their sorted places) with one reset.
+    void appendRows(EventRows rows);
+    const EventRows& rows() const { return rows_; }
+
+    // Cells by 0-based row and column (0 item text, 1..7 sub-items).
+    bool hasCell(int row, int column) const;
+    QString cell(int row, int column) const;
+    int icon(int row) const;
+    bool isHighlighted(int row) const;
+
+    int sortKey() const { return sortKey_; }  // 0-based column
+    Qt::SortOrder sortOrder() const { return sortOrder_; }
+    bool isSorted() const { return sorted_; }
+    // Sets the key and order and switches the sorted flag on.
+    void sortBy(int key, Qt::SortOrder order);
+    // Switching the flag off leaves the rows where they are.
+    void setSorted(bool on);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -49,8 +107,11 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
 private:
-    std::vector<EventRow> rows_;
+    EventRows rows_;
     QList<QIcon> images_;
+    int sortKey_ = 0;
+    Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
+    bool sorted_ = false;
 };
 
 }  // namespace corvatrix

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "services.h"
+
+#include <QString>
+
+namespace corvatrix {
+
+// EventLookupUrl: the maker's lookup page for an event:
+// <server>/cgi-bin/corvtx.pl?EvtSrc=<source>&EvtID=<code>&ProdName=Windows Operating System&action=corvatrix
+// Values stand as they are, spaces included; only "%", "&", "#" and "+" are
+// percent-encoded, since in a value they would cut or change the query.
+QString EventLookupUrl(const QString& server, const QString& code, const QString& source);
+
+// Opens EventLookupUrl in the desktop's browser; the outcome is not examined.
+void LookupEventOnline(ShellOpener& shell, const QString& server, const QString& code, const QString& source);
+
+}  // namespace corvatrix

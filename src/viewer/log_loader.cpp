@@ -1,0 +1,221 @@
+#include "log_loader.h"
+
+#include "store_paths.h"
+#include "text_file.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace corvatrix {
+
+namespace {
+
+bool isAscii(QByteArrayView bytes)
+{
+    for (char c : bytes) {
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+constexpr int kTypeField = 0;
+constexpr int kEventField = 4;
+
+QByteArrayView fieldOf(QByteArrayView line, const FieldSplit& split, int field)
+{
+    return line.sliced(split.start[field], split.end[field] - split.start[field]);
+}
+
+// Where a host's file lies, or nothing when the host text could leave the
+// store's folder.
+QString logFilePath(const QString& logFolder, const QString& host, LogKind kind)
+{
+    if (!isSafeHostText(host))
+        return {};
+    return hostLogFilePath(logFolder, host, kind);
+}
+
+}  // namespace
+
+QString loadingRecordText(qint64 count, LogKind kind)
+{
+    QString text = QStringLiteral("Loading record ... ") + QString::number(count);
+    switch (kind) {
+    case LogKind::Security: return text + QStringLiteral(" of security log");
+    case LogKind::System: return text + QStringLiteral(" of System log");
+    case LogKind::Application: return text + QStringLiteral(" of Application log");
+    }
+    return text;
+}
+
+LogFileRead readLogFile(const QString& path, LogKind kind, bool appAuditFailures, const ViewRules& rules)
+{
+    LogFileRead read;
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.exists()) {
+        read.status = LogFileRead::Status::Missing;
+        return read;
+    }
+    LineReader reader(path);
+    if (info.isDir() || !reader.open()) {
+        read.status = LogFileRead::Status::Unreadable;
+        read.error = info.isDir() ? QStringLiteral("it is a folder") : reader.errorString();
+        return read;
+    }
+    read.status = LogFileRead::Status::Read;
+
+    // The lists and check marks cannot change while a file is read: no window
+    // event runs in between.
+    const CodeList ignore(rules.hideIgnored ? rules.ignoreList : QStringList());
+    const CodeList alerts(rules.highlight ? rules.alertList : QStringList());
+    read.rows.reserveText(info.size());
+
+    QByteArrayView raw;
+    QByteArray converted;
+    while (reader.nextBytes(raw)) {
+        const qint64 count = read.records++;
+        // Stored as UTF-8 whatever the file held, so cells decode one way.
+        QByteArrayView line = raw;
+        qsizetype characters = raw.size();
+        if (!isAscii(raw)) {
+            const QString text = decodeLine(raw);
+            characters = text.size();
+            converted = text.toUtf8();
+            line = converted;
+        }
+        if (characters < 2)
+            continue;
+        const FieldSplit split = splitFields(line);
+        read.lastShownCount = count;
+
+        if (!ignore.isEmpty() && split.count > kEventField && ignore.count(fieldOf(line, split, kEventField)) > 0) {
+            ++read.ignored;
+            continue;
+        }
+        const std::optional<EventType> type = EventTypeNames(fieldOf(line, split, kTypeField));
+        if (!type)
+            continue;
+        const std::optional<bool> ticked = typeBoxTicked(rules.boxes, kind, *type, appAuditFailures);
+        if (!ticked || !*ticked)
+            continue;
+        int matches = 0;
+        if (!alerts.isEmpty() && split.count > kEventField)
+            matches = alerts.count(fieldOf(line, split, kEventField));
+        read.rows.append(line, split, typeIcon(*type), matches > 0);
+        if (matches > 0) {
+            read.highlighted += matches;
+            read.alert = true;
+        }
+    }
+    read.rows.shrinkToFit();
+    return read;
+}
+
+QString totalsText(const LoadState& state)
+{
+    return QStringLiteral("Total: ") + QString::number(static_cast<qint64>(state.recordTotal))
+           + QStringLiteral(" events    Ignored:") + QString::number(state.ignored)
+           + QStringLiteral("    Highlighted:") + QString::number(state.highlighted);
+}
+
+int logTab(LogKind kind)
+{
+    switch (kind) {
+    case LogKind::System: return 1;
+    case LogKind::Application: return 2;
+    case LogKind::Security: return 3;
+    }
+    return 0;
+}
+
+void LoadLogFile(LoadTarget& target, const QString& host, LogKind kind, bool appAuditFailures, LoadState& state)
+{
+    const QString path = logFilePath(target.logFolder(), host, kind);
+    if (path.isEmpty() || !QFileInfo::exists(path)) {
+        if (kind == LogKind::Security)
+            target.statusPanels().setPanelText(1, QStringLiteral("No Security Event log"));
+        return;
+    }
+    if (kind == LogKind::Application)
+        target.yield();
+    // Read after the yield: a box or a list may have changed meanwhile.
+    LogFileRead read = readLogFile(path, kind, appAuditFailures, target.viewRules());
+    if (read.status == LogFileRead::Status::Unreadable) {
+        state.readError = QStringLiteral("Cannot read %1: %2").arg(QDir::toNativeSeparators(path), read.error);
+        return;
+    }
+    if (read.lastShownCount >= 0)
+        target.statusPanels().setPanelText(3, loadingRecordText(read.lastShownCount, kind));
+    state.recordTotal += static_cast<double>(read.records);
+    state.ignored += read.ignored;
+    state.highlighted += read.highlighted;
+    if (read.alert)
+        state.alert[static_cast<size_t>(kind)] = true;
+    target.eventList(kind).appendRows(std::move(read.rows));
+}
+
+namespace {
+
+void setTabPictures(LoadTarget& target, const LoadState& state)
+{
+    for (LogKind kind : {LogKind::System, LogKind::Security, LogKind::Application})
+        target.setTabPicture(logTab(kind), state.alert[static_cast<size_t>(kind)] ? 2 : 1);
+}
+
+void finish(LoadTarget& target, const LoadState& state)
+{
+    target.statusPanels().setPanelText(1, state.readError);
+    target.statusPanels().setPanelText(3, totalsText(state));
+}
+
+}  // namespace
+
+void ViewEventLog(LoadTarget& target, const QString& host)
+{
+    for (LogKind kind : {LogKind::System, LogKind::Application, LogKind::Security})
+        target.eventList(kind).clear();
+    target.statusPanels().setPanelText(1, QStringLiteral("Please wait ..."));
+    if (target.selectedHostCount() > 1) {
+        target.statusPanels().setPanelText(1, QString());
+        return;
+    }
+    target.yield();
+    target.setBusy(LoadTarget::Busy::Application, true);
+    LoadState state;
+    LoadLogFile(target, host, LogKind::Security, false, state);
+    target.yield();
+    LoadLogFile(target, host, LogKind::System, false, state);
+    LoadLogFile(target, host, LogKind::Application, true, state);
+    setTabPictures(target, state);
+    target.yield();
+    target.setBusy(LoadTarget::Busy::Application, false);
+    finish(target, state);
+}
+
+void ShowRecords(LoadTarget& target, const QString& host, const QString& logName)
+{
+    target.statusPanels().setPanelText(1, QStringLiteral("Please wait ..."));
+    target.yield();
+    target.setBusy(LoadTarget::Busy::MainWindow, true);
+    LoadState state;
+    if (logName.compare(QLatin1String("security"), Qt::CaseInsensitive) == 0) {
+        target.eventList(LogKind::Security).clear();
+        LoadLogFile(target, host, LogKind::Security, false, state);
+    }
+    if (logName.compare(QLatin1String("system"), Qt::CaseInsensitive) == 0) {
+        target.eventList(LogKind::System).clear();
+        target.yield();
+        LoadLogFile(target, host, LogKind::System, false, state);
+    }
+    if (logName.compare(QLatin1String("application"), Qt::CaseInsensitive) == 0) {
+        target.eventList(LogKind::Application).clear();
+        LoadLogFile(target, host, LogKind::Application, false, state);
+    }
+    setTabPictures(target, state);
+    target.yield();
+    target.setBusy(LoadTarget::Busy::MainWindow, false);
+    finish(target, state);
+}
+
+}  // namespace corvatrix

@@ -1,0 +1,132 @@
+#include "column_sort.h"
+#include "event_list_model.h"
+
+#include <QBrush>
+#include <QColor>
+
+#include <gtest/gtest.h>
+
+using namespace corvatrix;
+
+namespace {
+
+QStringList column(const EventListModel& model, int c)
+{
+    QStringList out;
+    for (int r = 0; r < model.rowCount(); ++r)
+        out.append(model.cell(r, c));
+    return out;
+}
+
+EventRows rowsOf(std::initializer_list<const char*> lines)
+{
+    EventRows rows;
+    for (const char* line : lines)
+        rows.append(QByteArrayView(line), 3);
+    return rows;
+}
+
+}  // namespace
+
+TEST(EventRowsTest, CellsAreTheFirstEightFieldsOfTheLine)
+{
+    EventRows rows;
+    rows.append(QByteArrayView("error|d|t"), 4);
+    rows.append(QByteArrayView("a||c|d|e|f|g|msg one|after bar|more"), 3);
+    rows.append(QStringView(u"warning|\u00e9t\u00e9"), 2, true);
+
+    EXPECT_TRUE(rows.hasField(0, 2));
+    EXPECT_FALSE(rows.hasField(0, 3));  // a short line has no cells beyond its fields
+    EXPECT_EQ(rows.field(0, 3), QString());
+
+    EXPECT_TRUE(rows.hasField(1, 1));
+    EXPECT_EQ(rows.field(1, 1), "");
+    EXPECT_EQ(rows.field(1, 7), "msg one");  // a "|" inside the message ends it
+    EXPECT_FALSE(rows.hasField(1, 8));
+
+    EXPECT_EQ(rows.field(2, 1), QString::fromUtf16(u"\u00e9t\u00e9"));
+    EXPECT_TRUE(rows.row(2).highlighted);
+    EXPECT_EQ(rows.row(0).icon, 4);
+}
+
+TEST(EventListModelTest, DisplayIconAndRedRows)
+{
+    EventListModel model;
+    QList<QIcon> images;
+    for (int i = 0; i < 8; ++i)
+        images.append(QIcon());
+    model.setImages(images);
+    EventRows rows;
+    rows.append(QByteArrayView("error|01/02/2024|10:00:00"), 4, false);
+    rows.append(QByteArrayView("warning|01/02/2024|10:00:00|Src|7|N/A|PC|m"), 2, true);
+    model.appendRows(std::move(rows));
+
+    ASSERT_EQ(model.rowCount(), 2);
+    EXPECT_EQ(model.columnCount(), 8);
+    EXPECT_EQ(model.headerData(4, Qt::Horizontal, Qt::DisplayRole).toString(), "Event");
+    EXPECT_EQ(model.data(model.index(0, 0), Qt::DisplayRole).toString(), "error");
+    EXPECT_FALSE(model.data(model.index(0, 5), Qt::DisplayRole).isValid());
+    EXPECT_FALSE(model.data(model.index(0, 0), Qt::ForegroundRole).isValid());
+    for (int c = 0; c < 8; ++c)
+        EXPECT_EQ(model.data(model.index(1, c), Qt::ForegroundRole).value<QBrush>().color(), QColor(255, 0, 0));
+    EXPECT_EQ(model.icon(1), 2);
+    EXPECT_TRUE(model.data(model.index(1, 0), Qt::DecorationRole).isValid());
+    EXPECT_FALSE(model.data(model.index(1, 1), Qt::DecorationRole).isValid());
+}
+
+TEST(EventListModelTest, SortsAsTextWithoutRegardToCaseAndKeepsTiesInOrder)
+{
+    EventListModel model;
+    model.appendRows(rowsOf({"a|x|1|s|200", "b|x|2|s|1000", "c|X|3|s|30", "d|w|4|s|200", "e|y|5"}));
+
+    model.sortBy(4, Qt::AscendingOrder);
+    EXPECT_EQ(column(model, 4), (QStringList{"", "1000", "200", "200", "30"}));
+    EXPECT_EQ(column(model, 0), (QStringList{"e", "b", "a", "d", "c"}));
+
+    model.sortBy(1, Qt::DescendingOrder);
+    EXPECT_EQ(column(model, 0), (QStringList{"e", "a", "b", "c", "d"}));  // x and X are equal
+    EXPECT_TRUE(model.isSorted());
+    EXPECT_EQ(model.sortKey(), 1);
+    EXPECT_EQ(model.sortOrder(), Qt::DescendingOrder);
+}
+
+TEST(EventListModelTest, SortedFlagPlacesLaterRowsAndOffLeavesThemWhereTheyAre)
+{
+    EventListModel model;
+    model.appendRows(rowsOf({"b", "c"}));
+    model.sortBy(0, Qt::DescendingOrder);
+    model.appendRows(rowsOf({"a", "d"}));
+    EXPECT_EQ(column(model, 0), (QStringList{"d", "c", "b", "a"}));
+
+    model.setSorted(false);
+    EXPECT_EQ(column(model, 0), (QStringList{"d", "c", "b", "a"}));
+    model.appendRows(rowsOf({"e"}));
+    EXPECT_EQ(column(model, 0), (QStringList{"d", "c", "b", "a", "e"}));
+    EXPECT_EQ(model.sortOrder(), Qt::DescendingOrder);  // kept for the next click
+
+    model.clear();
+    model.appendRows(rowsOf({"z", "y"}));
+    EXPECT_EQ(column(model, 0), (QStringList{"z", "y"}));
+}
+
+TEST(ColumnSortTest, SameColumnReversesOtherColumnStartsAscending)
+{
+    struct Click {
+        int column;
+        Qt::SortOrder expected;
+    };
+    const Click clicks[] = {
+        {2, Qt::AscendingOrder}, {2, Qt::DescendingOrder}, {2, Qt::AscendingOrder},
+        {3, Qt::AscendingOrder}, {2, Qt::AscendingOrder},  {2, Qt::DescendingOrder},
+    };
+    ColumnSort sort;
+    Qt::SortOrder current = Qt::AscendingOrder;
+    for (const Click& c : clicks) {
+        current = sort.click(c.column, current);
+        EXPECT_EQ(current, c.expected) << c.column;
+        EXPECT_EQ(sort.lastColumn, c.column);
+    }
+    // The first click on column 1 of a new list (last column 0) sorts ascending.
+    ColumnSort fresh;
+    EXPECT_EQ(fresh.click(1, Qt::AscendingOrder), Qt::AscendingOrder);
+}
