@@ -1,0 +1,87 @@
+#pragma once
+
+#include "event_details.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <array>
+#include <functional>
+
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QTableView;
+
+namespace corvatrix {
+
+class EventListModel;
+
+// DetailsCursor: what the window knows of the list it shows, as the texts of
+// its hidden fields TxtListName, txtListIndex and txtListSize.
+struct DetailsCursor {
+    QString listName;   // "system", "application" or "security"
+    QString listIndex;  // 1-based number of the row shown
+    QString listSize;   // the list's row count when the window was opened
+};
+
+// Form2: one row of an event list, field by field. It keeps no copy of the
+// list: every step reads the main window's list again.
+class EventDetailsWindow : public QWidget {
+    Q_OBJECT
+public:
+    using LookupFn = std::function<void(const QString& code, const QString& source)>;
+
+    // The lists in the order system, application, security.
+    EventDetailsWindow(const std::array<QTableView*, 3>& lists, LookupFn lookup, QWidget* parent);
+
+    // Fills the fields from a row (0-based); a field whose cell the row lacks
+    // keeps its text.
+    void fillFromRow(const EventListModel& model, int row);
+    void setDetailsCursor(const DetailsCursor& cursor);
+    DetailsCursor detailsCursor() const;
+    // Image1 from lblType by DetailsTypeImage; an unknown type leaves it.
+    void setTypePicture();
+    int typePicture() const { return picture_; }  // 0: no picture
+    int currentPosition() const { return position_; }
+    EventDetailsFields fields() const;
+
+    void Activate();
+    void CmdDownClick();
+    void CmdUpClick();
+    void cmdClipboardClick();
+    void Command2Click();
+    void Command1Click();
+
+protected:
+    bool event(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void step(int delta);
+    void setDescription(const QString& message);
+
+    std::array<QPointer<QTableView>, 3> lists_;
+    LookupFn lookup_;
+
+    QLabel* lbldate_ = nullptr;
+    QLabel* lblTime_ = nullptr;
+    QLabel* lblType_ = nullptr;
+    QLabel* lblUser_ = nullptr;
+    QLabel* lblComputer_ = nullptr;
+    QLabel* lblSource_ = nullptr;
+    QLabel* lblEventID_ = nullptr;
+    QPlainTextEdit* txtDesc_ = nullptr;
+    QLabel* image1_ = nullptr;
+    QLabel* st1_ = nullptr;
+    QLineEdit* txtListName_ = nullptr;
+    QLineEdit* txtListIndex_ = nullptr;
+    QLineEdit* txtListSize_ = nullptr;
+
+    QString description_;  // txtDesc's text with its CR LF line breaks
+    int picture_ = 0;
+    int position_ = 0;     // the row shown, 1-based
+};
+
+}  // namespace corvatrix

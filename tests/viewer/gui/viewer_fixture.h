@@ -1,0 +1,96 @@
+#pragma once
+
+// The real main window over a temporary log store, with helpers to pick hosts,
+// run View Event Logs and read the event lists.
+
+#include "event_list_model.h"
+#include "log_viewer.h"
+#include "report_list.h"
+#include "support/main_window_fixture.h"
+#include "unit/store_fixture.h"
+
+#include <QAction>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QTableView>
+#include <QToolButton>
+
+namespace corvatrix::test {
+
+class ViewerFixture : public MainWindowFixture {
+protected:
+    TestStore logStore;
+
+    MainWindow* startViewer()
+    {
+        start();
+        window->settingsWindow()->findChild<QLineEdit*>(QStringLiteral("txtLogPath"))->setText(logStore.logFolder());
+        return window;
+    }
+
+    ReportList* hosts() const { return child<ReportList>("ListView1"); }
+    void addHosts(const QStringList& names) const
+    {
+        for (const QString& name : names)
+            hosts()->addItem(name);
+    }
+    // Selects the rows; the first one becomes the current item.
+    void selectHosts(std::initializer_list<int> rows) const
+    {
+        QItemSelectionModel* selection = hosts()->selectionModel();
+        selection->clearSelection();
+        bool first = true;
+        for (int row : rows) {
+            const QModelIndex index = hosts()->model()->index(row, 0);
+            if (first)
+                selection->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+            selection->select(index, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+            first = false;
+        }
+    }
+    // Picks one host in the host list and runs View Event Logs on it.
+    void view(const QString& host) const
+    {
+        for (int row = 0; row < hosts()->rowCount(); ++row) {
+            if (hosts()->itemText(row) == host)
+                selectHosts({row});
+        }
+        trigger("vieweventlogs");
+    }
+    void trigger(const char* item) const { window->menuItem(QLatin1String(item))->trigger(); }
+
+    QTableView* list(const char* name) const { return child<QTableView>(name); }
+    EventListModel* model(const char* name) const { return qobject_cast<EventListModel*>(list(name)->model()); }
+    QStringList column(const char* name, int c) const
+    {
+        QStringList out;
+        const EventListModel* m = model(name);
+        for (int r = 0; r < m->rowCount(); ++r)
+            out.append(m->cell(r, c));
+        return out;
+    }
+    std::vector<int> icons(const char* name) const
+    {
+        std::vector<int> out;
+        for (int r = 0; r < model(name)->rowCount(); ++r)
+            out.push_back(model(name)->icon(r));
+        return out;
+    }
+    void selectRow(const char* name, int row) const { list(name)->selectRow(row); }
+    QPoint rowPoint(const char* name, int row) const
+    {
+        return list(name)->visualRect(model(name)->index(row, 1)).center();
+    }
+    void clickHeader(const char* name, int section) const
+    {
+        QHeaderView* header = list(name)->horizontalHeader();
+        const QPoint at(header->sectionViewportPosition(section) + header->sectionSize(section) / 2, header->height() / 2);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+    }
+    void clickBox(const char* name) const { child<QToolButton>(name)->click(); }
+    LogViewer* viewer() const { return child<LogViewer>("LogViewer"); }
+    QString totals() const { return window->panelText(3); }
+};
+
+}  // namespace corvatrix::test
