@@ -1,0 +1,200 @@
+#include "host_list_file.h"
+#include "host_text.h"
+#include "hosts/qt_printers.h"
+#include "store_paths.h"
+#include "stored_logs.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace corvatrix;
+
+namespace {
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+    file.write(bytes);
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+}  // namespace
+
+TEST(HostListFile, LoaderTakesNonEmptyLinesInUpperCase)
+{
+    struct Case {
+        QByteArray bytes;
+        QStringList hosts;
+    };
+    const Case cases[] = {
+        // lower case, empty line, leading blank, the first name again
+        {"srv1\r\n\r\n srv2\r\nSrv1\r\n", {"SRV1", " SRV2", "SRV1"}},
+        {"a\rb\r\nc", {"A", "B", "C"}},             // CR alone ends a line; the last may lack one
+        {"one\ntwo\r\n", {"ONE\nTWO"}},             // a lone LF stays in the line
+        {"  \r\n\t\r\n", {"  ", "\t"}},             // blanks are not empty
+        {"m\xfcller\r\n", {QStringLiteral("MÜLLER")}},  // not UTF-8: read as Latin-1
+        {"", {}},
+    };
+    QTemporaryDir dir;
+    for (const Case& c : cases) {
+        const QString path = dir.filePath(QStringLiteral("hosts.txt"));
+        writeFile(path, c.bytes);
+        QStringList hosts;
+        EXPECT_TRUE(readHostListFile(path, hosts));
+        EXPECT_EQ(hosts, c.hosts) << c.bytes.toStdString();
+    }
+}
+
+TEST(HostListFile, UnreadableFileSaysWhy)
+{
+    QTemporaryDir dir;
+    for (const QString& path : {dir.filePath(QStringLiteral("missing.txt")), dir.path()}) {
+        QStringList hosts;
+        QString error;
+        EXPECT_FALSE(readHostListFile(path, hosts, &error)) << path.toStdString();
+        EXPECT_FALSE(error.isEmpty());
+        EXPECT_TRUE(hosts.isEmpty());
+    }
+}
+
+TEST(HostListFile, WriterEndsEveryLineWithCrLfAndRoundTrips)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("out.txt"));
+    writeFile(path, "old content that is longer than the new one\r\n");
+    const QStringList hosts{QStringLiteral("SRV1"), QStringLiteral(" SRV2"), QString(),
+                            QStringLiteral("\\\\MÜLLER")};
+    ASSERT_TRUE(writeHostListFile(path, hosts));
+    EXPECT_EQ(readFile(path), QByteArray("SRV1\r\n SRV2\r\n\r\n\\\\M\xc3\x9cLLER\r\n"));
+
+    QStringList back;
+    ASSERT_TRUE(readHostListFile(path, back));
+    EXPECT_EQ(back, (QStringList{"SRV1", " SRV2", QStringLiteral("\\\\MÜLLER")}));  // the empty name is skipped
+}
+
+TEST(HostListFile, WriterReportsAFolderItCannotWriteInto)
+{
+    QTemporaryDir dir;
+    QString error;
+    EXPECT_FALSE(writeHostListFile(dir.filePath(QStringLiteral("no/such/folder/x.txt")), {"A"}, &error));
+    EXPECT_FALSE(error.isEmpty());
+}
+
+TEST(HostListFile, ExportAlwaysAppendsTxt)
+{
+    EXPECT_EQ(hostListExportPath(QStringLiteral("/tmp/hosts")), "/tmp/hosts.txt");
+    EXPECT_EQ(hostListExportPath(QStringLiteral("/tmp/hosts.txt")), "/tmp/hosts.txt.txt");
+}
+
+TEST(HostText, CountsBackslashesAndDates)
+{
+    EXPECT_EQ(hostCountText(0), "0 hosts");
+    EXPECT_EQ(hostCountText(1), "1 hosts");
+    EXPECT_EQ(hostCountText(12), "12 hosts");
+
+    const std::pair<QString, QString> names[] = {
+        {"\\\\SRV1", "SRV1"},
+        {"SRV1", "SRV1"},
+        {"A\\B", "A\\B"},             // a single backslash stays
+        {"\\\\\\SRV", "\\SRV"},       // three: one pair goes
+        {"\\\\A\\\\B", "AB"},         // every pair, wherever it stands
+    };
+    for (const auto& [listed, probed] : names)
+        EXPECT_EQ(withoutBackslashPairs(listed), probed) << listed.toStdString();
+
+    EXPECT_EQ(auditDateText(QDate(2024, 5, 12)), "5/12/2024");
+    EXPECT_EQ(auditDateText(QDate(2023, 11, 3)), "11/3/2023");
+    EXPECT_EQ(customAuditSummary(QDate(2024, 5, 2), false), "Perform audit from: 5/2/2024 onwards");
+    EXPECT_EQ(customAuditSummary(QDate(2024, 5, 2), true), "Perform audit for: 5/2/2024");
+}
+
+TEST(PreAuditedHosts, NamesFromAListing)
+{
+    const QList<StoredLogFile> listing{
+        {"web1_system.log", 10},
+        {"WEB1_application.log", 10},       // the same host in another case: first kept
+        {"db2_Security.LOG", 5},            // suffix in any case
+        {"empty3_system.log", 0},           // empty files do not count
+        {"notes.log", 3},                   // no suffix: the whole name
+        {"a_system.log_application.log", 1},  // every suffix, wherever it stands
+        {"WEB1_security.log", 7},
+    };
+    EXPECT_EQ(preAuditedHostNames(listing),
+              (QStringList{"web1", "db2", "notes.log", "a"}));
+    EXPECT_TRUE(preAuditedHostNames({}).isEmpty());
+}
+
+TEST(PreAuditedHosts, ListsOrdinaryLogFilesOfTheDataFolder)
+{
+    QTemporaryDir dir;
+    const QString logFolder = dir.filePath(QStringLiteral("store"));
+    EXPECT_TRUE(LoadPreAuditedHosts(logFolder).isEmpty());  // no data folder yet
+
+    // A store copied from a Windows disk may spell the folder "data".
+    const QString data = logFolder + QStringLiteral("/data/");
+    writeFile(data + "zeta_system.log", "x\r\n");
+    writeFile(data + "Alpha_system.log", "x\r\n");
+    writeFile(data + "beta_SECURITY.LOG", "x\r\n");
+    writeFile(data + ".hidden_system.log", "x\r\n");
+    writeFile(data + "gamma_system.txt", "x\r\n");
+    writeFile(data + "empty_system.log", "");
+    QDir().mkpath(data + "folder_system.log");
+    EXPECT_EQ(LoadPreAuditedHosts(logFolder), (QStringList{"Alpha", "beta", "zeta"}));
+}
+
+TEST(StoredLogs, DeleteSaysWhatHappenedPerFile)
+{
+    QTemporaryDir dir;
+    const QString logFolder = dir.filePath(QStringLiteral("store"));
+    const QString system = hostLogFilePath(logFolder, "SRV1", LogKind::System);
+    writeFile(system, "line\r\n");
+    writeFile(hostLogFilePath(logFolder, "SRV1", LogKind::Security), "line\r\n");
+    // Read-only files go too.
+    QFile::setPermissions(system, QFileDevice::ReadOwner | QFileDevice::ReadUser);
+
+    using Outcome = StoredLogDeletion::Outcome;
+    StoredLogDeletion done = deleteStoredLog(logFolder, "SRV1", LogKind::System);
+    EXPECT_EQ(done.outcome, Outcome::Deleted);
+    EXPECT_EQ(done.panelText, "Deleted logs of Host SRV1");
+    EXPECT_FALSE(QFile::exists(system));
+
+    done = deleteStoredLog(logFolder, "SRV1", LogKind::Application);
+    EXPECT_EQ(done.outcome, Outcome::NotFound);
+    EXPECT_EQ(done.panelText, "Log not found..");
+
+    // Host texts are matched exactly: another case is another file.
+    EXPECT_EQ(deleteStoredLog(logFolder, "srv1", LogKind::Security).outcome, Outcome::NotFound);
+    EXPECT_EQ(deleteStoredLog(logFolder, "SRV1", LogKind::Security).outcome, Outcome::Deleted);
+
+    // A folder with a log file's name is not a stored log.
+    QDir().mkpath(hostLogFilePath(logFolder, "dir", LogKind::System));
+    EXPECT_EQ(deleteStoredLog(logFolder, "dir", LogKind::System).outcome, Outcome::NotFound);
+}
+
+TEST(StoredLogs, HostTextsThatLeaveTheStoreDeleteNothing)
+{
+    QTemporaryDir dir;
+    const QString logFolder = dir.filePath(QStringLiteral("store"));
+    writeFile(hostLogFilePath(logFolder, "keep", LogKind::System), "x\r\n");
+    // What "<store>/Data/../outside_system.log" would name.
+    const QString outside = logFolder + QStringLiteral("/outside_system.log");
+    writeFile(outside, "precious\r\n");
+    for (const QString& host : {QStringLiteral("../outside"), QStringLiteral(".."), QStringLiteral("."),
+                                QString(), QStringLiteral("a") + QChar(0) + QStringLiteral("b")}) {
+        const StoredLogDeletion done = deleteStoredLog(logFolder, host, LogKind::System);
+        EXPECT_EQ(done.outcome, StoredLogDeletion::Outcome::NotFound);
+        EXPECT_EQ(done.panelText, "Log not found..");
+    }
+    EXPECT_EQ(readFile(outside), "precious\r\n");
+    EXPECT_TRUE(QFile::exists(hostLogFilePath(logFolder, "keep", LogKind::System)));
+}
