@@ -25,8 +25,17 @@ QString dmtfDateTime(const QDateTime& moment)
 
 void SWbemDateTime::SetVarDate(const QDateTime& value, bool isLocal)
 {
-    const QDateTime moment = isLocal ? QDateTime(value.date(), value.time())
-                                     : QDateTime(value.date(), value.time(), QTimeZone::utc());
+    if (!isLocal) {
+        value_ = dmtfDateTime(QDateTime(value.date(), value.time(), QTimeZone::utc()));
+        return;
+    }
+    QDateTime moment(value.date(), value.time());
+    // A local time that a daylight-saving change skips (some zones skip
+    // midnight itself) stands for the first moment after the gap.
+    if (!moment.isValid() && value.time() == QTime(0, 0))
+        moment = value.date().startOfDay();
+    for (int minutes = 1; !moment.isValid() && minutes <= 180; ++minutes)
+        moment = QDateTime(value.date(), value.time().addSecs(minutes * 60));
     value_ = dmtfDateTime(moment);
 }
 
