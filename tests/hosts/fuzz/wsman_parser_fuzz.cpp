@@ -1,6 +1,8 @@
-// libFuzzer target: WS-Management responses as a host could send them.
+// libFuzzer target: WS-Management responses and NTLM challenges as a host
+// could send them.
 // Built only by scripts/fuzz-wsman.
 
+#include "ntlm.h"
 #include "wsman_parser.h"
 
 #include <QStringList>
@@ -40,6 +42,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         total += object.className().size() + object.text(u"Message").size()
             + object.values(u"LogFile").size() + object.utf8(0).size();
     }
+    // The NTLM challenge a host sends back is outside input too.
+    const ntlm::Identity identity{QStringLiteral("user"), QStringLiteral("DOMAIN"), QStringLiteral("pw"), {}};
+    total += ntlm::authenticateMessage(bytes.toByteArray(), identity, QByteArray(8, 'a'), 0).size();
+
     const QString text = QString::fromUtf8(bytes.first(std::min<qsizetype>(64, bytes.size())));
     total += wsmanDateTimeToDmtf(text).size() + wsmanIntervalToDmtf(text).size()
         + wsmanDateToDmtf(text).size() + wsmanTimeToDmtf(text).size();
