@@ -154,6 +154,7 @@ public:
         }
         curl_easy_setopt(curl_, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(curl_, CURLOPT_TCP_KEEPALIVE, 1L);
+        curl_easy_setopt(curl_, CURLOPT_BUFFERSIZE, 256L * 1024);  // fewer, larger pieces to parse
         curl_easy_setopt(curl_, CURLOPT_CONNECTTIMEOUT, long(options_.connectTimeoutSeconds));
         // A stalled answer is given up once the host's own operation time-out is long past.
         curl_easy_setopt(curl_, CURLOPT_LOW_SPEED_LIMIT, 1L);
