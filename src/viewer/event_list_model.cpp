@@ -1,11 +1,15 @@
 #include "event_list_model.h"
 
+#include "bulk_memory.h"
+
 #include <QBrush>
 #include <QColor>
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <numeric>
+#include <utility>
 
 namespace corvatrix {
 
@@ -28,17 +32,55 @@ FieldSplit splitFields(QByteArrayView line)
     return split;
 }
 
+namespace {
+
+constexpr size_t kFirstChunk = size_t(256) << 10;
+constexpr size_t kChunk = size_t(4) << 20;
+
+}  // namespace
+
+EventRows::TextChunk::TextChunk(size_t minimum, bool first)
+{
+    capacity = bulkSize(std::max({first ? kFirstChunk : kChunk, minimum, size_t(1)}));
+    data = static_cast<char*>(allocateBulk(capacity));
+}
+
+EventRows::TextChunk::TextChunk(TextChunk&& other) noexcept
+    : data(std::exchange(other.data, nullptr)), size(other.size), capacity(other.capacity)
+{
+}
+
+EventRows::TextChunk::~TextChunk()
+{
+    releaseBulk(data, capacity);
+}
+
+// Room for a row's text at the end of the last block, or in a new one.
+char* EventRows::room(size_t bytes, EventRow& row)
+{
+    if (chunks_.empty() || chunks_.back().capacity - chunks_.back().size < bytes)
+        chunks_.emplace_back(bytes, chunks_.empty());
+    TextChunk& last = chunks_.back();
+    row.chunk = static_cast<quint32>(chunks_.size() - 1);
+    row.offset = static_cast<quint32>(last.size);
+    char* at = last.data + last.size;
+    last.size += bytes;
+    return at;
+}
+
 void EventRows::append(QByteArrayView utf8Line, const FieldSplit& split, int icon, bool highlighted)
 {
     EventRow row;
-    row.offset = text_.size();
     row.fieldCount = static_cast<quint8>(split.count);
     row.icon = static_cast<quint8>(icon);
     row.highlighted = highlighted;
     for (int k = 0; k < split.count; ++k)
         row.start[k] = split.start[k];
     row.length = split.count > 0 ? split.end[split.count - 1] : 0;
-    text_.insert(text_.end(), utf8Line.data(), utf8Line.data() + row.length);
+    if (row.length > 0)
+        std::memcpy(room(row.length, row), utf8Line.data(), row.length);
+    else
+        room(0, row);
     rows_.push_back(row);
 }
 
@@ -58,11 +100,13 @@ void EventRows::append(EventRows&& other)
         *this = std::move(other);
         return;
     }
-    const quint64 base = text_.size();
-    text_.insert(text_.end(), other.text_.begin(), other.text_.end());
+    // The other rows' text blocks move over as they are.
+    const auto base = static_cast<quint32>(chunks_.size());
+    for (TextChunk& chunk : other.chunks_)
+        chunks_.push_back(std::move(chunk));
     rows_.reserve(rows_.size() + other.rows_.size());
     for (EventRow row : other.rows_) {
-        row.offset += base;
+        row.chunk += base;
         rows_.push_back(row);
     }
     other.clear();
@@ -71,16 +115,8 @@ void EventRows::append(EventRows&& other)
 void EventRows::clear()
 {
     // Give the memory back: a list of a million rows is large.
-    std::vector<char>().swap(text_);
-    std::vector<EventRow>().swap(rows_);
-}
-
-void EventRows::shrinkToFit()
-{
-    if (text_.size() < text_.capacity() / 2)
-        text_.shrink_to_fit();
-    if (rows_.size() < rows_.capacity() / 2)
-        rows_.shrink_to_fit();
+    std::vector<TextChunk>().swap(chunks_);
+    RowVector().swap(rows_);
 }
 
 bool EventRows::hasField(qsizetype index, int field) const
@@ -94,7 +130,7 @@ QByteArrayView EventRows::fieldUtf8(qsizetype index, int field) const
         return {};
     const EventRow& r = row(index);
     const quint32 end = field + 1 < r.fieldCount ? r.start[field + 1] - 1 : r.length;
-    return QByteArrayView(text_.data() + r.offset + r.start[field], end - r.start[field]);
+    return QByteArrayView(chunks_[r.chunk].data + r.offset + r.start[field], end - r.start[field]);
 }
 
 QString EventRows::field(qsizetype index, int field) const
@@ -117,9 +153,9 @@ void EventRows::sortByField(int key, Qt::SortOrder order)
         const int c = QString::compare(keys[a], keys[b], Qt::CaseInsensitive);
         if (c != 0)
             return descending ? c > 0 : c < 0;
-        return rows_[a].offset < rows_[b].offset;
+        return before(rows_[a], rows_[b]);
     });
-    std::vector<EventRow> sorted;
+    RowVector sorted;
     sorted.reserve(n);
     for (quint32 i : perm)
         sorted.push_back(rows_[i]);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "bulk_memory.h"
+
 #include <QAbstractTableModel>
 #include <QByteArrayView>
 #include <QIcon>
@@ -25,7 +27,8 @@ FieldSplit splitFields(QByteArrayView line);
 // EventRow: one row of an event list. Its text lives in the rows' shared
 // store; a cell's text is cut out when it is asked for.
 struct EventRow {
-    quint64 offset = 0;                              // of the row's text in the store
+    quint32 chunk = 0;                               // the text block holding the row's text
+    quint32 offset = 0;                              // of the row's text in that block
     std::array<quint32, FieldSplit::kMaxFields> start{};  // field k begins at offset + start[k]
     quint32 length = 0;                              // text kept: fields 0 to count - 1
     quint8 fieldCount = 0;
@@ -33,14 +36,11 @@ struct EventRow {
     bool highlighted = false;                        // painted red
 };
 
-// The rows of one list in one block of UTF-8 text: a million rows cost little
-// more than their text.
+// The rows of one list over blocks of UTF-8 text: a million rows cost little
+// more than their text, and adding rows never moves text already stored.
 class EventRows {
 public:
-    void reserveText(qsizetype bytes) { text_.reserve(static_cast<size_t>(bytes)); }
     void reserveRows(qsizetype rows) { rows_.reserve(static_cast<size_t>(rows)); }
-    // Gives back reserved room that stayed mostly unused.
-    void shrinkToFit();
 
     // The line as UTF-8, already split; fields after the eighth are dropped.
     void append(QByteArrayView utf8Line, const FieldSplit& split, int icon, bool highlighted);
@@ -64,8 +64,28 @@ public:
     void sortByField(int field, Qt::SortOrder order);
 
 private:
-    std::vector<char> text_;
-    std::vector<EventRow> rows_;
+    // A block of row text.
+    class TextChunk {
+    public:
+        explicit TextChunk(size_t minimum, bool first);
+        TextChunk(TextChunk&& other) noexcept;
+        TextChunk& operator=(TextChunk&&) = delete;
+        TextChunk(const TextChunk&) = delete;
+        ~TextChunk();
+
+        char* data = nullptr;
+        size_t size = 0;
+        size_t capacity = 0;
+    };
+    using RowVector = std::vector<EventRow, BulkAllocator<EventRow>>;
+    char* room(size_t bytes, EventRow& row);
+    bool before(const EventRow& a, const EventRow& b) const
+    {
+        return a.chunk != b.chunk ? a.chunk < b.chunk : a.offset < b.offset;
+    }
+
+    std::vector<TextChunk> chunks_;
+    RowVector rows_;
 };
 
 // The eight columns "Type" ... "Message" over EventRows, with a list view's

@@ -69,7 +69,8 @@ LogFileRead readLogFile(const QString& path, LogKind kind, bool appAuditFailures
     // event runs in between.
     const CodeList ignore(rules.hideIgnored ? rules.ignoreList : QStringList());
     const CodeList alerts(rules.highlight ? rules.alertList : QStringList());
-    read.rows.reserveText(info.size());
+    // Room for the rows of an average line length; untouched room costs no memory.
+    read.rows.reserveRows(info.size() / 128 + 64);
 
     QByteArrayView raw;
     QByteArray converted;
@@ -108,7 +109,6 @@ LogFileRead readLogFile(const QString& path, LogKind kind, bool appAuditFailures
             read.alert = true;
         }
     }
-    read.rows.shrinkToFit();
     return read;
 }
 
