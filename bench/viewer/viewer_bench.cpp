@@ -1,0 +1,262 @@
+// Times View Event Logs over a generated store of one host with N records in
+// each of its three logs, against the same filter done by awk -F'|' over the
+// same files, and reports the peak memory against three times the files' size.
+
+#include "log_loader.h"
+#include "store_paths.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+using namespace corvatrix;
+
+namespace {
+
+const QString kHost = QStringLiteral("BENCHHOST");
+const QStringList kAlerts{QStringLiteral("529"), QStringLiteral("7036"), QStringLiteral("1000"), QStringLiteral("529")};
+const QStringList kIgnored{QStringLiteral("6005"), QStringLiteral("6006"), QStringLiteral("4624")};
+
+// A fixed generator, so every run builds the same store.
+struct Lcg {
+    quint64 state = 0x2545F4914F6CDD1DULL;
+    quint32 next(quint32 bound)
+    {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        return static_cast<quint32>((state >> 33) % bound);
+    }
+};
+
+QByteArray makeMessage(Lcg& rng)
+{
+    static const char* const kWords[] = {"The", "service", "entered", "the", "running", "state", "account",
+                                         "logon", "failed", "because", "of", "an", "unknown", "user", "name",
+                                         "or", "bad", "password", "process", "handle", "policy", "changed"};
+    QByteArray text;
+    const quint32 words = 8 + rng.next(50);
+    for (quint32 i = 0; i < words; ++i) {
+        if (i > 0)
+            text += (rng.next(12) == 0) ? "~" : " ";
+        text += kWords[rng.next(sizeof(kWords) / sizeof(kWords[0]))];
+    }
+    return text;
+}
+
+qint64 writeLog(const QString& path, LogKind kind, int records, Lcg& rng)
+{
+    static const char* const kSources[] = {"Service Control Manager", "EventLog", "Security", "Application Error",
+                                           "MsiInstaller", "Userenv", "W32Time", "Tcpip"};
+    static const char* const kCodes[] = {"7036", "6005", "6006", "1000", "1001", "529", "528", "540", "4624",
+                                         "10016", "1074", "200", "30"};
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return -1;
+    QByteArray buffer;
+    for (int i = 0; i < records; ++i) {
+        const quint32 roll = rng.next(100);
+        QByteArray type;
+        if (kind == LogKind::Security)
+            type = roll < 80 ? "audit success" : roll < 98 ? "audit failure" : "error";
+        else
+            type = roll < 70 ? "information" : roll < 85 ? "warning" : roll < 97 ? "error" : "Audit Failure";
+        buffer += type + '|' + QByteArray::number(1 + rng.next(28)) + "/0" + QByteArray::number(1 + rng.next(9))
+                  + "/2024|" + QByteArray::number(10 + rng.next(14)) + ':' + QByteArray::number(10 + rng.next(50))
+                  + ':' + QByteArray::number(10 + rng.next(50)) + '|'
+                  + kSources[rng.next(sizeof(kSources) / sizeof(kSources[0]))] + '|'
+                  + kCodes[rng.next(sizeof(kCodes) / sizeof(kCodes[0]))] + '|'
+                  + (rng.next(3) == 0 ? QByteArray("N/A") : QByteArray("CORP\\user") + QByteArray::number(rng.next(40)))
+                  + "|BENCHHOST|" + makeMessage(rng) + "\r\n";
+        if (buffer.size() > (1 << 20)) {
+            file.write(buffer);
+            buffer.clear();
+        }
+    }
+    file.write(buffer);
+    return file.size();
+}
+
+class HeadlessTarget : public LoadTarget, public StatusPanels {
+public:
+    explicit HeadlessTarget(QString folder) : folder_(std::move(folder)) {}
+    QString logFolder() override { return folder_; }
+    ViewRules viewRules() override
+    {
+        ViewRules rules;
+        rules.hideIgnored = true;
+        rules.highlight = true;
+        rules.ignoreList = kIgnored;
+        rules.alertList = kAlerts;
+        return rules;
+    }
+    EventListModel& eventList(LogKind kind) override { return lists_[static_cast<int>(kind)]; }
+    int selectedHostCount() override { return 1; }
+    void setTabPicture(int, int) override {}
+    StatusPanels& statusPanels() override { return *this; }
+    void yield() override { QCoreApplication::processEvents(); }
+    void setBusy(Busy, bool) override {}
+    void setPanelText(int panel, const QString& text) override { panels_[panel - 1] = text; }
+    QString panelText(int panel) const override { return panels_[panel - 1]; }
+
+    qint64 rows() const
+    {
+        return qint64(lists_[0].rowCount()) + lists_[1].rowCount() + lists_[2].rowCount();
+    }
+
+private:
+    QString folder_;
+    EventListModel lists_[3];
+    QString panels_[5];
+};
+
+// The same rules in awk: short lines, the ignore list before the type test,
+// each file's own types (audit failures in the Application log too), alerts
+// counted once per equal entry.
+const char* const kAwkProgram = R"AWK(
+BEGIN {
+    n = split(ignored, a, ","); for (i = 1; i <= n; i++) ignore[tolower(a[i])] = 1
+    n = split(alerts, b, ","); for (i = 1; i <= n; i++) alert[tolower(b[i])]++
+}
+FNR == 1 { kind = FILENAME ~ /_security\.log$/ ? "s" : (FILENAME ~ /_system\.log$/ ? "y" : "a") }
+{
+    sub(/\r$/, "")
+    records++
+    if (length($0) < 2) next
+    if (NF >= 5 && (tolower($5) in ignore)) { ignoredCount++; next }
+    t = tolower($1)
+    if (kind == "s") ok = (t == "audit success" || t == "audit failure")
+    else if (kind == "y") ok = (t == "information" || t == "warning" || t == "error")
+    else ok = (t == "information" || t == "warning" || t == "error" || t == "audit failure")
+    if (!ok) next
+    rows++
+    if (NF >= 5 && (tolower($5) in alert)) highlighted += alert[tolower($5)]
+}
+END { printf "%d %d %d %d\n", records, rows, ignoredCount, highlighted }
+)AWK";
+
+double seconds(std::chrono::steady_clock::duration d)
+{
+    return std::chrono::duration<double>(d).count();
+}
+
+double cpuSeconds(int who)
+{
+    rusage usage{};
+    getrusage(who, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    int records = 100000;
+    int runs = 3;
+    QString folder;
+    const QStringList args = app.arguments();
+    for (qsizetype i = 1; i + 1 < args.size(); i += 2) {
+        if (args[i] == QLatin1String("--records"))
+            records = args[i + 1].toInt();
+        else if (args[i] == QLatin1String("--runs"))
+            runs = std::max(1, args[i + 1].toInt());
+        else if (args[i] == QLatin1String("--dir"))
+            folder = args[i + 1];
+    }
+    QTemporaryDir temp;
+    if (folder.isEmpty())
+        folder = temp.path();
+
+    const QString data = ensureStoreFolder(folder, kDataFolderName);
+    Lcg rng;
+    qint64 bytes = 0;
+    QStringList files;
+    for (LogKind kind : {LogKind::Security, LogKind::System, LogKind::Application}) {
+        const QString path = hostLogFilePath(folder, kHost, kind);
+        const qint64 size = writeLog(path, kind, records, rng);
+        if (size < 0) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+            return 2;
+        }
+        bytes += size;
+        files.append(path);
+    }
+    std::printf("store: %s, 3 logs x %d records, %.1f MB\n", qPrintable(data), records, bytes / 1e6);
+
+    const QStringList awkArgs = QStringList{QStringLiteral("-F|"), QStringLiteral("-v"),
+                                            QStringLiteral("ignored=") + kIgnored.join(u','), QStringLiteral("-v"),
+                                            QStringLiteral("alerts=") + kAlerts.join(u','),
+                                            QString::fromLatin1(kAwkProgram)}
+                                + files;
+    QString awkCounts;
+    std::vector<double> awkTimes;
+    std::vector<double> loadTimes;
+    std::vector<double> awkCpu;
+    std::vector<double> loadCpu;
+    HeadlessTarget target(folder);
+    for (int run = 0; run < runs; ++run) {
+        QProcess awk;
+        const double c0 = cpuSeconds(RUSAGE_CHILDREN);
+        const auto a0 = std::chrono::steady_clock::now();
+        awk.start(QStringLiteral("awk"), awkArgs);
+        if (!awk.waitForFinished(-1) || awk.exitCode() != 0) {
+            std::fprintf(stderr, "awk failed: %s\n", awk.readAllStandardError().constData());
+            return 2;
+        }
+        awkTimes.push_back(seconds(std::chrono::steady_clock::now() - a0));
+        awkCpu.push_back(cpuSeconds(RUSAGE_CHILDREN) - c0);
+        awkCounts = QString::fromLatin1(awk.readAllStandardOutput()).trimmed();
+
+        const double s0 = cpuSeconds(RUSAGE_SELF);
+        const auto v0 = std::chrono::steady_clock::now();
+        ViewEventLog(target, kHost);
+        loadTimes.push_back(seconds(std::chrono::steady_clock::now() - v0));
+        loadCpu.push_back(cpuSeconds(RUSAGE_SELF) - s0);
+    }
+
+    // "Total: N events    Ignored:N    Highlighted:N" against awk's counts.
+    const QStringList awkParts = awkCounts.split(u' ');
+    const QString expected = QStringLiteral("Total: %1 events    Ignored:%2    Highlighted:%3")
+                                 .arg(awkParts.value(0), awkParts.value(2), awkParts.value(3));
+    const bool same = target.panelText(3) == expected && QString::number(target.rows()) == awkParts.value(1);
+
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const double peakMb = usage.ru_maxrss / 1024.0;
+    const double limitMb = 3.0 * bytes / (1024.0 * 1024.0);
+    const double load = median(loadTimes);
+    const double awkTime = median(awkTimes);
+
+    std::printf("View Event Logs: %.3f s wall, %.3f s CPU (medians of %d), %lld rows, panel 3 \"%s\"\n", load,
+                median(loadCpu), runs, static_cast<long long>(target.rows()), qPrintable(target.panelText(3)));
+    std::printf("awk -F'|' same filter: %.3f s wall, %.3f s CPU (medians of %d), records rows ignored highlighted = %s\n",
+                awkTime, median(awkCpu), runs, qPrintable(awkCounts));
+    // The first load of a process also pays for memory the process never had.
+    std::printf("each View Event Logs (s):");
+    for (double t : loadTimes)
+        std::printf(" %.3f", t);
+    std::printf("\neach awk run (s):");
+    for (double t : awkTimes)
+        std::printf(" %.3f", t);
+    std::printf("\n");
+    std::printf("peak memory (ru_maxrss): %.1f MiB, 3x the files: %.1f MiB\n", peakMb, limitMb);
+    std::printf("load no slower than awk: %s; memory under 3x: %s; counts agree: %s\n", load <= awkTime ? "yes" : "NO",
+                peakMb < limitMb ? "yes" : "NO", same ? "yes" : "NO");
+    return same ? 0 : 1;
+}
