@@ -36,8 +36,12 @@ ReachabilityWindow::ReachabilityWindow(QString& verdict, quint16 port, int delay
     winsock1_->setObjectName(QStringLiteral("Winsock1"));
     connect(winsock1_, &QTcpSocket::connected, this,
             [this] { lblReturn_->setText(QStringLiteral("connected")); });
-    connect(winsock1_, &QTcpSocket::errorOccurred, this,
-            [this] { lblReturn_->setText(QStringLiteral("port down")); });
+    // Only a failed attempt is "port down"; the host closing the connection
+    // once it was made changes nothing.
+    connect(winsock1_, &QTcpSocket::errorOccurred, this, [this] {
+        if (lblReturn_->text() != QLatin1String("connected"))
+            lblReturn_->setText(QStringLiteral("port down"));
+    });
 
     timer1_ = new QTimer(this);
     timer1_->setObjectName(QStringLiteral("Timer1"));

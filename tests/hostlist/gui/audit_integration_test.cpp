@@ -1,0 +1,173 @@
+#include "host_test_support.h"
+
+#include "sim_hosts.h"
+#include "store_paths.h"
+
+#include <QCalendarWidget>
+#include <QCheckBox>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QPushButton>
+
+using namespace corvatrix;
+using corvatrix::test::DownAddress;
+using corvatrix::test::readBytes;
+using corvatrix::test::SimHosts;
+using corvatrix::test::writeBytes;
+
+namespace {
+
+QJsonObject record(const char* log, const char* type, const char* written, const QString& message)
+{
+    return {{"log", log},       {"type", type},         {"generated", written}, {"source", "Sim"},
+            {"code", 7036},     {"user", QJsonValue()}, {"computer", "SIM"},    {"message", message}};
+}
+
+// Records around 12 May in the time zone of the test (UTC-7).
+QJsonArray recordsOf(const QString& host)
+{
+    return {
+        record("System", "Information", "2024-05-11T23:59:59-07:00", host + " system 11 May"),
+        record("System", "Warning", "2024-05-12T00:00:00-07:00", host + " system 12 May first"),
+        record("System", "Error", "2024-05-12T23:59:59-07:00", host + " system 12 May last"),
+        record("System", "Information", "2024-05-13T00:00:00-07:00", host + " system 13 May"),
+        record("Application", "Error", "2024-05-12T10:00:00-07:00", host + " application 12 May"),
+        record("Security", "Audit Success", "2024-05-12T11:00:00-07:00", host + " security 12 May"),
+        record("Security", "Audit Failure", "2024-05-13T09:00:00-07:00", host + " security 13 May"),
+        record("Directory Service", "Information", "2024-05-12T12:00:00-07:00", host + " directory 12 May"),
+    };
+}
+
+// The messages (last field) of a stored log, in file order.
+QStringList messagesIn(const QString& path)
+{
+    QStringList out;
+    const QByteArray bytes = readBytes(path);
+    if (bytes == "<missing>")
+        return {"<missing>"};
+    for (const QByteArray& line : bytes.split('\n')) {
+        if (line.isEmpty())
+            continue;
+        EXPECT_TRUE(line.endsWith('\r'));
+        out.append(QString::fromUtf8(line.chopped(1)).section(u'|', 7));
+    }
+    return out;
+}
+
+class AuditIntegrationTest : public test::HostWindowFixture {
+protected:
+    void SetUp() override
+    {
+        HostWindowFixture::SetUp();
+        if (!down.valid())
+            GTEST_SKIP() << "port 135 of a loopback address cannot be bound (not root?)";
+        for (const char* name : {"alpha", "beta", "gamma"})
+            sims.addHost(name, {{"records", recordsOf(name)}, {"pageSize", 3}});
+        QString error;
+        ASSERT_TRUE(sims.start(&error)) << error.toStdString();
+        qputenv("SSL_CERT_FILE", sims.caFile().toLocal8Bit());
+        startWithStore();
+        hosts()->setProbe(ReachabilityWindow::kPort, 300);
+    }
+    void TearDown() override
+    {
+        HostWindowFixture::TearDown();
+        qunsetenv("SSL_CERT_FILE");
+    }
+    QString address(const char* name) const { return sims.address(QLatin1String(name)); }
+    QStringList activityLines() const
+    {
+        QStringList lines = QString::fromUtf8(readBytes(activityLogPath(logFolder(), QDate::currentDate())))
+                                .split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        return lines;
+    }
+    QCheckBox* box(const char* name) const { return form4()->findChild<QCheckBox*>(QLatin1String(name)); }
+
+    DownAddress down;
+    SimHosts sims;
+};
+
+}  // namespace
+
+TEST_F(AuditIntegrationTest, FullAuditOfAllHosts)
+{
+    const QString alpha = address("alpha");
+    const QString beta = address("beta");
+    addHosts({alpha, "\\\\" + beta, down.text()});
+    window->toolbarButtonClick(7);  // "Run full audit for all listed hosts"
+
+    EXPECT_EQ(reportIcons(), (QList<int>{7, 7, 8}));
+    EXPECT_EQ(statusTexts(), (QStringList{"-", "-", "-"}));
+    EXPECT_EQ(window->AuditStat, "error");
+    EXPECT_EQ(sims.state("alpha").value("lastQuery").toString(), "SELECT * FROM Win32_NTLogEvent");
+
+    for (const QString& host : {alpha, beta}) {
+        const QString name = host == alpha ? QStringLiteral("alpha") : QStringLiteral("beta");
+        EXPECT_EQ(messagesIn(dataFile(host, "system")),
+                  (QStringList{name + " system 11 May", name + " system 12 May first",
+                               name + " system 12 May last", name + " system 13 May"}));
+        EXPECT_EQ(messagesIn(dataFile(host, "application")), QStringList{name + " application 12 May"});
+        EXPECT_EQ(messagesIn(dataFile(host, "security")),
+                  (QStringList{name + " security 12 May", name + " security 13 May"}));
+    }
+    // The listed "\\" went: no file carries it; the host that is down has none.
+    const QStringList stored = QDir(logFolder() + "Data").entryList(QDir::Files, QDir::Name);
+    EXPECT_EQ(stored.size(), 6) << stored.join(' ').toStdString();
+    EXPECT_FALSE(stored.join(' ').contains(down.text()));
+
+    const QStringList lines = activityLines();
+    ASSERT_EQ(lines.size(), 2) << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines[0].endsWith(' ' + alpha + " Audit ok")) << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].endsWith(' ' + beta + " Audit ok")) << lines[1].toStdString();
+}
+
+TEST_F(AuditIntegrationTest, CustomOneDayAuditOfSelectedHosts)
+{
+    ASSERT_EQ(QDateTime(QDate(2024, 5, 12), QTime(0, 0)).offsetFromUtc(), -7 * 3600)
+        << "the records are laid out for TZ=XYZ7";
+    const QString alpha = address("alpha");
+    const QString beta = address("beta");
+    const QString gamma = address("gamma");
+    addHosts({alpha, gamma, down.text(), beta});
+    writeBytes(dataFile(alpha, "application"), "stored before\r\n");
+    selectRows({0, 2, 3});
+
+    trigger("custaudit");
+    ASSERT_TRUE(form4());
+    EXPECT_EQ(form4()->target(), "selected");
+    box("ChkApp")->setChecked(false);
+    box("chkSpecificDate")->click();
+    auto* calendar = form4()->findChild<QCalendarWidget*>(QStringLiteral("MonthView1"));
+    calendar->setSelectedDate(QDate(2024, 5, 12));
+    emit calendar->clicked(QDate(2024, 5, 12));
+    EXPECT_EQ(form4()->summary(), "Perform audit for: 5/12/2024");
+    form4()->findChild<QPushButton*>(QStringLiteral("Command1"))->click();
+
+    // The host that is down is skipped without a mark; gamma was not selected.
+    EXPECT_EQ(reportIcons(), (QList<int>{7, 0, 0, 7}));
+    EXPECT_EQ(panel(4), "4/4");
+    EXPECT_EQ(sims.state("alpha").value("lastQuery").toString(),
+              "Select * from Win32_NTLogEvent Where TimeWritten >= '20240512000000.000000-420'"
+              " and TimeWritten < '20240513000000.000000-420'");
+    for (const QString& host : {alpha, beta}) {
+        const QString name = host == alpha ? QStringLiteral("alpha") : QStringLiteral("beta");
+        EXPECT_EQ(messagesIn(dataFile(host, "system")),
+                  (QStringList{name + " system 12 May first", name + " system 12 May last"}));
+        EXPECT_EQ(messagesIn(dataFile(host, "security")), QStringList{name + " security 12 May"});
+    }
+    EXPECT_EQ(readBytes(dataFile(alpha, "application")), "stored before\r\n");
+    EXPECT_EQ(readBytes(dataFile(beta, "application")), "");
+    EXPECT_FALSE(QFile::exists(dataFile(gamma, "system")));
+    EXPECT_EQ(activityLines().size(), 2);
+
+    // The dialog stays, hidden, with the logs as the user left them.
+    ASSERT_TRUE(form4());
+    EXPECT_FALSE(form4()->isVisible());
+    trigger("custaudit");
+    EXPECT_TRUE(form4()->isVisible());
+    EXPECT_TRUE(box("ChkSys")->isChecked());
+    EXPECT_FALSE(box("ChkApp")->isChecked());
+    EXPECT_TRUE(box("ChkSec")->isChecked());
+    EXPECT_FALSE(box("chkSpecificDate")->isChecked());  // every showing clears it
+    form4()->close();
+}
