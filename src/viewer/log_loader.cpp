@@ -27,15 +27,6 @@ QByteArrayView fieldOf(QByteArrayView line, const FieldSplit& split, int field)
     return line.sliced(split.start[field], split.end[field] - split.start[field]);
 }
 
-// Where a host's file lies, or nothing when the host text could leave the
-// store's folder.
-QString logFilePath(const QString& logFolder, const QString& host, LogKind kind)
-{
-    if (!isSafeHostText(host))
-        return {};
-    return hostLogFilePath(logFolder, host, kind);
-}
-
 }  // namespace
 
 QString loadingRecordText(qint64 count, LogKind kind)
@@ -131,8 +122,14 @@ int logTab(LogKind kind)
 
 void LoadLogFile(LoadTarget& target, const QString& host, LogKind kind, bool appAuditFailures, LoadState& state)
 {
-    const QString path = logFilePath(target.logFolder(), host, kind);
-    if (path.isEmpty() || !QFileInfo::exists(path)) {
+    // A host text that could lead out of the store's folder names no file of it.
+    const QString refusal = hostFileNameError(host);
+    if (!refusal.isEmpty()) {
+        state.readError = refusal;
+        return;
+    }
+    const QString path = hostLogFilePath(target.logFolder(), host, kind);
+    if (!QFileInfo::exists(path)) {
         if (kind == LogKind::Security)
             target.statusPanels().setPanelText(1, QStringLiteral("No Security Event log"));
         return;

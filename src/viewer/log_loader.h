@@ -37,7 +37,7 @@ struct LoadState {
     qint64 ignored = 0;
     qint64 highlighted = 0;
     std::array<bool, 3> alert{};  // by LogKind
-    QString readError;            // an existing file that could not be read
+    QString readError;            // a file that could not be read, or a refused host text
 };
 
 // "Total: N events    Ignored:N    Highlighted:N"

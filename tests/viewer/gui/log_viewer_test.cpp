@@ -259,6 +259,8 @@ TEST_F(LogViewerTest, RightPressOpensTheListMenuOnlyOverRows)
     startViewer();
     QTest::mousePress(list("SystemList")->viewport(), Qt::RightButton, {}, QPoint(20, 10));
     EXPECT_FALSE(popup()->isVisible());
+    QTest::mouseDClick(list("SystemList")->viewport(), Qt::LeftButton, {}, QPoint(20, 10));
+    EXPECT_EQ(viewer()->detailsWindow(), nullptr);
 
     addHosts({QStringLiteral("PC1")});
     view(QStringLiteral("PC1"));
@@ -352,9 +354,11 @@ TEST_F(LogViewerTest, CommandsWithoutASelectedRowDoNothing)
     window->lblselectedTab2 = QStringLiteral("list2");
     trigger("addtohighlightlist3");
     trigger("lookupinquarnvel2");
+    viewer()->listDoubleClick(list("SystemList"));
     EXPECT_TRUE(items("AlertList").isEmpty());
     EXPECT_TRUE(items("IgnoreList").isEmpty());
     EXPECT_TRUE(shell.opened.empty());
+    EXPECT_EQ(viewer()->detailsWindow(), nullptr);
 
     // Nor does View Event Logs without a selected host.
     hosts()->clearSelection();

@@ -313,13 +313,15 @@ TEST_F(LoadProceduresTest, MissingFilesLeaveTheirListsEmptyAndOnlySecurityIsRepo
     EXPECT_EQ(target.panels[2], "Total: 3 events    Ignored:0    Highlighted:0");
 }
 
-TEST_F(LoadProceduresTest, HostTextsThatCouldLeaveTheStoreReadNothing)
+TEST_F(LoadProceduresTest, HostTextsThatCouldLeaveTheStoreAreRefused)
 {
     // Data/../evil_system.log would be the log folder's own file.
     store.write(QStringLiteral("../evil"), "system", {record("error", "1")});
     ViewEventLog(target, QStringLiteral("../evil"));
     EXPECT_EQ(target.lists[0].rowCount(), 0);
     EXPECT_EQ(target.panels[2], "Total: 0 events    Ignored:0    Highlighted:0");
+    EXPECT_TRUE(target.panels[0].contains("../evil")) << target.panels[0].toStdString();
+    EXPECT_FALSE(target.trace.contains("panel 1: No Security Event log"));
 }
 
 TEST_F(LoadProceduresTest, AnUnreadableFileIsNamedInThePanelAtTheEnd)
