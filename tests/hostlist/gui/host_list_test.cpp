@@ -6,6 +6,11 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 using namespace corvatrix;
 using corvatrix::test::readBytes;
 using corvatrix::test::writeBytes;
@@ -24,6 +29,37 @@ protected:
     {
         return hostList()->visualRect(hostList()->model()->index(row, 0)).center();
     }
+};
+
+// Marks a file immutable, so that not even root can delete it, while it lives.
+class ImmutableFile {
+public:
+    explicit ImmutableFile(const QString& path) : path_(QFile::encodeName(path)) { on_ = set(true); }
+    ~ImmutableFile()
+    {
+        if (on_)
+            set(false);
+    }
+    ImmutableFile(const ImmutableFile&) = delete;
+    ImmutableFile& operator=(const ImmutableFile&) = delete;
+    bool on() const { return on_; }
+
+private:
+    bool set(bool immutable) const
+    {
+        const int fd = ::open(path_.constData(), O_RDONLY);
+        if (fd < 0)
+            return false;
+        int flags = 0;
+        bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        flags = immutable ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        ::close(fd);
+        return done;
+    }
+
+    QByteArray path_;
+    bool on_ = false;
 };
 
 const QList<FileFilter> kTextFilters{{"Text File (*.txt)", "*.txt"}, {"All Files (*.*)", "*.*"}};
@@ -209,6 +245,28 @@ TEST_F(HostListTest, DeleteEventLogsAsksFirst)
     trigger("dellogs");
     EXPECT_TRUE(QFile::exists(dataFile("SRV1", "system")));
     EXPECT_EQ(panel(1), "kept");
+}
+
+TEST_F(HostListTest, DeleteEventLogsTellsAFileThatStays)
+{
+    for (const char* log : {"system", "application", "security"})
+        writeBytes(dataFile("SRV1", log), "x\r\n");
+    writeBytes(dataFile("SRV2", "system"), "x\r\n");
+    const ImmutableFile stuck(dataFile("SRV1", "system"));
+    if (!stuck.on())
+        GTEST_SKIP() << "this file system or user cannot make a file immutable";
+    addHosts({"SRV1", "SRV2"});
+    selectRows({0, 1});
+    trigger("dellogs");
+
+    EXPECT_TRUE(QFile::exists(dataFile("SRV1", "system")));
+    EXPECT_FALSE(QFile::exists(dataFile("SRV1", "application")));
+    EXPECT_FALSE(QFile::exists(dataFile("SRV1", "security")));
+    EXPECT_FALSE(QFile::exists(dataFile("SRV2", "system")));
+    // The later outcomes do not hide it.
+    EXPECT_TRUE(panel(1).startsWith("Cannot delete " + QDir::toNativeSeparators(dataFile("SRV1", "system"))))
+        << panel(1).toStdString();
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 TEST_F(HostListTest, DeleteEventLogsKeepsFilesOutsideTheStore)
