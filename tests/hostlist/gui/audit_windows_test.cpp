@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTcpSocket>
 #include <QTest>
+#include <QTimer>
 
 using namespace corvatrix;
 using corvatrix::test::closedPort;
@@ -191,6 +192,8 @@ TEST_F(AuditWindowsTest, CustomAuditStepsAndLifecycle)
     ProbeRecorder recorder(window, hostList());
     trigger("custaudit");
     box("ChkApp")->setChecked(false);
+    // A command clicked while the audit lets window events through waits its turn.
+    QTimer::singleShot(0, window, [this] { trigger("runFullauditAllhost"); });
     clickOk();
 
     EXPECT_EQ(recorder.hosts(), (QStringList{"\\\\H2", "H4", "H5"}));
