@@ -95,7 +95,7 @@ private:
     std::unique_ptr<WmiLocator> locator_;
     std::unique_ptr<AuditEngine> engine_;
     QPointer<CustomAuditDialog> form4_;
-    QDate lastAuditDate_;
+    QDate lastAuditDate_;  // the calendar as last read, should the dialog go meanwhile
     bool auditRunning_ = false;
     bool busyPointer_ = false;
 };
