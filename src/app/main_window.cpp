@@ -35,6 +35,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <functional>
 
 namespace corvatrix {
@@ -799,6 +800,7 @@ void MainWindow::layOut()
     // Aligned bars follow the edges of the client area.
     toolbar_->setGeometry(0, 0, clientW, twipsToPixels(360));
     st1_->setGeometry(0, clientH - twipsToPixels(255), clientW, twipsToPixels(255));
+    layOutStatusPanels();
 
     MainLayoutInput in;
     in.outerWidth = pixelsToTwips(clientW) + kFrameWidth;
@@ -897,8 +899,34 @@ AboutWindow* MainWindow::aboutWindow()
 
 void MainWindow::setPanelText(int panel, const QString& text)
 {
-    if (panel >= 1 && panel <= 5)
-        panels_[panel - 1]->setText(text);
+    if (panel < 1 || panel > 5)
+        return;
+    panels_[panel - 1]->setText(text);
+    layOutStatusPanels();
+}
+
+void MainWindow::layOutStatusPanels()
+{
+    // Panels keep their design widths and grow to show their whole text;
+    // panel 1 gives up the room, down to a third of its width.
+    int widths[5];
+    int others = 0;
+    for (int i = 0; i < 5; ++i) {
+        const int design = twipsToPixels(kPanelWidths[i]);
+        const int needed = panels_[i]->fontMetrics().horizontalAdvance(panels_[i]->text()) + 8;
+        widths[i] = i == 1 ? design : std::max(design, needed);
+        if (i > 0)
+            others += widths[i];
+    }
+    const int available = st1_->width() - others;
+    widths[0] = std::max({twipsToPixels(kPanelWidths[0]) / 3, std::min(widths[0], available)});
+    int left = 0;
+    for (int i = 0; i < 5; ++i) {
+        panels_[i]->setGeometry(left, 0, widths[i], st1_->height());
+        left += widths[i];
+    }
+    if (pbar1_->parentWidget() == st1_)
+        pbar1_->move(panels_[1]->x(), pbar1_->y());
 }
 
 QString MainWindow::panelText(int panel) const

@@ -156,6 +156,7 @@ private:
     void buildStatusBar();
     void startUp();
     void bringToFront(QFrame* filterFrame);
+    void layOutStatusPanels();
     void TabStrip1Click();
     void TabStrip2Click();
     void showGridLinesToggled();

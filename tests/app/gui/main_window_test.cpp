@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QFile>
 #include <QFrame>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -97,6 +98,13 @@ TEST_F(MainWindowTest, StartsInTheDesignState)
     EXPECT_EQ(file(QStringLiteral("ignorelist.txt")), QByteArray());
     for (int p = 1; p <= 5; ++p)
         EXPECT_EQ(window->panelText(p), "");
+
+    // A long total is shown whole: its panel grows, panel 1 gives up the room.
+    const QString total = QStringLiteral("Total: 123456 events    Ignored:12345    Highlighted:12345");
+    window->setPanelText(3, total);
+    auto* panel3 = child<QLabel>("st1Panel3");
+    EXPECT_GE(panel3->width(), panel3->fontMetrics().horizontalAdvance(total));
+    EXPECT_LE(panel3->geometry().right(), child<QWidget>("st1")->width());
     EXPECT_FALSE(window->autoAuditTimer()->isActive());
 }
 
