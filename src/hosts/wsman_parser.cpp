@@ -90,44 +90,9 @@ std::optional<QString> readOffset(QStringView t, qsizetype& pos)
 
 QString two(int v) { return QStringLiteral("%1").arg(v, 2, 10, QChar(u'0')); }
 
-}  // namespace
-
-QString wsmanDateTimeToDmtf(QStringView text)
+// "YYYY-MM-DD" as DMTF "YYYYMMDD"; empty when malformed.
+QString readDate(QStringView t, qsizetype& pos)
 {
-    const QStringView t = text.trimmed();
-    qsizetype pos = 0;
-    const int year = readDigits(t, pos, 4);
-    if (year < 0 || !expect(t, pos, u'-'))
-        return {};
-    const int month = readDigits(t, pos, 2);
-    if (month < 1 || month > 12 || !expect(t, pos, u'-'))
-        return {};
-    const int day = readDigits(t, pos, 2);
-    if (day < 1 || day > 31 || !expect(t, pos, u'T'))
-        return {};
-    const int hour = readDigits(t, pos, 2);
-    if (hour < 0 || hour > 24 || !expect(t, pos, u':'))
-        return {};
-    const int minute = readDigits(t, pos, 2);
-    if (minute < 0 || minute > 59 || !expect(t, pos, u':'))
-        return {};
-    const int second = readDigits(t, pos, 2);
-    if (second < 0 || second > 60)
-        return {};
-    const auto fraction = readFraction(t, pos);
-    if (!fraction)
-        return {};
-    const auto offset = readOffset(t, pos);
-    if (!offset || pos != t.size())
-        return {};
-    return QStringLiteral("%1").arg(year, 4, 10, QChar(u'0')) + two(month) + two(day) + two(hour)
-        + two(minute) + two(second) + u'.' + *fraction + *offset;
-}
-
-QString wsmanDateToDmtf(QStringView text)
-{
-    const QStringView t = text.trimmed();
-    qsizetype pos = 0;
     const int year = readDigits(t, pos, 4);
     if (year < 0 || !expect(t, pos, u'-'))
         return {};
@@ -137,17 +102,12 @@ QString wsmanDateToDmtf(QStringView text)
     const int day = readDigits(t, pos, 2);
     if (day < 1 || day > 31)
         return {};
-    const auto offset = readOffset(t, pos);
-    if (!offset || pos != t.size())
-        return {};
-    return QStringLiteral("%1").arg(year, 4, 10, QChar(u'0')) + two(month) + two(day)
-        + QStringLiteral("******.******") + *offset;
+    return QStringLiteral("%1").arg(year, 4, 10, QChar(u'0')) + two(month) + two(day);
 }
 
-QString wsmanTimeToDmtf(QStringView text)
+// "hh:mm:ss[.ffffff]" as DMTF "hhmmss.ffffff"; empty when malformed.
+QString readClock(QStringView t, qsizetype& pos)
 {
-    const QStringView t = text.trimmed();
-    qsizetype pos = 0;
     const int hour = readDigits(t, pos, 2);
     if (hour < 0 || hour > 24 || !expect(t, pos, u':'))
         return {};
@@ -160,11 +120,54 @@ QString wsmanTimeToDmtf(QStringView text)
     const auto fraction = readFraction(t, pos);
     if (!fraction)
         return {};
+    return two(hour) + two(minute) + two(second) + u'.' + *fraction;
+}
+
+// The offset that must end the text, or nothing when something else follows.
+std::optional<QString> readFinalOffset(QStringView t, qsizetype& pos)
+{
     const auto offset = readOffset(t, pos);
     if (!offset || pos != t.size())
+        return std::nullopt;
+    return offset;
+}
+
+}  // namespace
+
+QString wsmanDateTimeToDmtf(QStringView text)
+{
+    const QStringView t = text.trimmed();
+    qsizetype pos = 0;
+    const QString date = readDate(t, pos);
+    if (date.isEmpty() || !expect(t, pos, u'T'))
         return {};
-    return QStringLiteral("********") + two(hour) + two(minute) + two(second) + u'.' + *fraction
-        + *offset;
+    const QString clock = readClock(t, pos);
+    if (clock.isEmpty())
+        return {};
+    const auto offset = readFinalOffset(t, pos);
+    return offset ? date + clock + *offset : QString();
+}
+
+QString wsmanDateToDmtf(QStringView text)
+{
+    const QStringView t = text.trimmed();
+    qsizetype pos = 0;
+    const QString date = readDate(t, pos);
+    if (date.isEmpty())
+        return {};
+    const auto offset = readFinalOffset(t, pos);
+    return offset ? date + QStringLiteral("******.******") + *offset : QString();
+}
+
+QString wsmanTimeToDmtf(QStringView text)
+{
+    const QStringView t = text.trimmed();
+    qsizetype pos = 0;
+    const QString clock = readClock(t, pos);
+    if (clock.isEmpty())
+        return {};
+    const auto offset = readFinalOffset(t, pos);
+    return offset ? QStringLiteral("********") + clock + *offset : QString();
 }
 
 QString wsmanIntervalToDmtf(QStringView text)
