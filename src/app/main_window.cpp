@@ -1,6 +1,8 @@
 #include "main_window.h"
 
 #include "about_window.h"
+#include "hosts_controller.h"
+#include "log_viewer.h"
 #include "chart_control.h"
 #include "event_list_model.h"
 #include "main_layout.h"
@@ -184,6 +186,11 @@ MainWindow::MainWindow(AppContext context, QWidget* parent)
 
 MainWindow::~MainWindow()
 {
+    // The subsystems watch this window's widgets: they go before the widgets do.
+    delete viewer_;
+    viewer_ = nullptr;
+    delete hosts_;
+    hosts_ = nullptr;
     delete settingsWindow_.data();
     delete aboutWindow_.data();
 }
