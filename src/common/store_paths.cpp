@@ -48,8 +48,6 @@ QString archiveRootPath(const QString& archiveFolder)
 
 QString hostFileNameError(const QString& host)
 {
-    if (host.isEmpty())
-        return QStringLiteral("The host name is empty");
     if (host == u"." || host == u"..")
         return QStringLiteral("The host name \"%1\" cannot be used in a file name").arg(host);
     if (host.contains(u'/') || host.contains(QChar(u'\0')))

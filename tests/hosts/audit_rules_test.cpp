@@ -154,10 +154,11 @@ TEST(StorePaths, FoldersFilesAndStamps)
 
 TEST(StorePaths, HostTextsThatCouldLeaveTheStore)
 {
-    for (const QString& bad : {QString(), QStringLiteral("."), QStringLiteral(".."), QStringLiteral("a/b"),
+    for (const QString& bad : {QStringLiteral("."), QStringLiteral(".."), QStringLiteral("a/b"),
                                QStringLiteral("../x"), QStringLiteral("/etc"), QStringLiteral("a") + QChar(0)})
         EXPECT_FALSE(isSafeHostText(bad)) << bad.toStdString();
-    for (const QString& good : {QStringLiteral("SRV01"), QStringLiteral("srv01.corp.example"),
+    // An empty host names "_system.log" and the like, inside the folder.
+    for (const QString& good : {QString(), QStringLiteral("SRV01"), QStringLiteral("srv01.corp.example"),
                                 QStringLiteral("..x"), QStringLiteral("a\\b"), QStringLiteral("127.0.0.5")})
         EXPECT_TRUE(isSafeHostText(good)) << good.toStdString();
 }

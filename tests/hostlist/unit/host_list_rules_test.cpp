@@ -128,9 +128,10 @@ TEST(PreAuditedHosts, NamesFromAListing)
         {"notes.log", 3},                   // no suffix: the whole name
         {"a_system.log_application.log", 1},  // every suffix, wherever it stands
         {"WEB1_security.log", 7},
+        {"_system.log", 2},                 // an empty host name
     };
     EXPECT_EQ(preAuditedHostNames(listing),
-              (QStringList{"web1", "db2", "notes.log", "a"}));
+              (QStringList{"web1", "db2", "notes.log", "a", ""}));
     EXPECT_TRUE(preAuditedHostNames({}).isEmpty());
 }
 
@@ -176,6 +177,12 @@ TEST(StoredLogs, DeleteSaysWhatHappenedPerFile)
     EXPECT_EQ(deleteStoredLog(logFolder, "srv1", LogKind::Security).outcome, Outcome::NotFound);
     EXPECT_EQ(deleteStoredLog(logFolder, "SRV1", LogKind::Security).outcome, Outcome::Deleted);
 
+    // An empty host text names a file inside the folder like any other.
+    writeFile(hostLogFilePath(logFolder, QString(), LogKind::System), "line\r\n");
+    done = deleteStoredLog(logFolder, QString(), LogKind::System);
+    EXPECT_EQ(done.outcome, Outcome::Deleted);
+    EXPECT_EQ(done.panelText, "Deleted logs of Host ");
+
     // A folder with a log file's name is not a stored log.
     QDir().mkpath(hostLogFilePath(logFolder, "dir", LogKind::System));
     EXPECT_EQ(deleteStoredLog(logFolder, "dir", LogKind::System).outcome, Outcome::NotFound);
@@ -190,7 +197,7 @@ TEST(StoredLogs, HostTextsThatLeaveTheStoreDeleteNothing)
     const QString outside = logFolder + QStringLiteral("/outside_system.log");
     writeFile(outside, "precious\r\n");
     for (const QString& host : {QStringLiteral("../outside"), QStringLiteral(".."), QStringLiteral("."),
-                                QString(), QStringLiteral("a") + QChar(0) + QStringLiteral("b")}) {
+                                QStringLiteral("a") + QChar(0) + QStringLiteral("b")}) {
         const StoredLogDeletion done = deleteStoredLog(logFolder, host, LogKind::System);
         EXPECT_EQ(done.outcome, StoredLogDeletion::Outcome::NotFound);
         EXPECT_EQ(done.panelText, "Log not found..");
