@@ -156,9 +156,13 @@ void HostsController::exporthostlist()
     QStringList hosts;
     for (int row = 0; row < list().rowCount(); ++row)
         hosts.append(list().itemText(row));
-    // The export ignores its errors: the outcome text is the same either way.
-    writeHostListFile(hostListExportPath(chosen), hosts);
-    window_.setPanelText(1, QStringLiteral("Hosts list exported..."));
+    const QString path = hostListExportPath(chosen);
+    QString error;
+    if (writeHostListFile(path, hosts, &error))
+        window_.setPanelText(1, QStringLiteral("Hosts list exported..."));
+    else
+        window_.setPanelText(1, QStringLiteral("Hosts list not exported to %1: %2")
+                                    .arg(QDir::toNativeSeparators(path), error));
 }
 
 void HostsController::removehost()

@@ -181,12 +181,11 @@ TEST_F(HostListTest, ExportNamesAndOutcomes)
     trigger("exporthostlist");
     EXPECT_EQ(panel(1), "");
 
-    // A path that cannot be written: errors are ignored, the same outcome text.
-    window->setPanelText(1, QStringLiteral("before"));
+    // A path that cannot be written is not reported as exported.
     prompts.setNextFileName(dir.filePath(QStringLiteral("no/such/folder/list")));
     trigger("exporthostlist");
-    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("no/such/folder/list.txt"))));
-    EXPECT_EQ(panel(1), "Hosts list exported...");
+    EXPECT_NE(panel(1), "Hosts list exported...");
+    EXPECT_TRUE(panel(1).startsWith("Hosts list not exported")) << panel(1).toStdString();
 }
 
 TEST_F(HostListTest, RemoveSelectedHostsLeavesTheCount)
