@@ -1057,12 +1057,12 @@ void MainWindow::exitClick()
 
 void MainWindow::chkupdateClick()
 {
-    UpdateCheck check;
-    {
-        const WaitCursor wait;
-        setPanelText(1, QStringLiteral("Checking For Update..."));
-        check = CheckForNewVersion(*context_.http, context_.makerServer, programVersion());
-    }
+    // The hourglass lasts until the answer has been read and the panel emptied.
+    const WaitCursor wait;
+    setPanelText(1, QStringLiteral("Checking For Update..."));
+    // The fetch blocks the event loop: paint the text now so that it is seen meanwhile.
+    st1_->repaint();
+    const UpdateCheck check = CheckForNewVersion(*context_.http, context_.makerServer, programVersion());
     runningVersion_ = check.runningVersion;
     latestVersion_ = check.latestVersion;
     const bool failed = check.outcome == UpdateCheck::Outcome::FetchFailed

@@ -8,6 +8,7 @@
 #include <QUrl>
 
 #include <deque>
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -30,6 +31,8 @@ public:
     Answer message(const QString& text, Icon icon, Buttons buttons) override
     {
         messages.push_back({text, icon, buttons});
+        if (whileShown)
+            whileShown();
         if (answers_.empty())
             return buttons == Buttons::YesNo ? Answer::Yes : Answer::Ok;
         const Answer a = answers_.front();
@@ -54,6 +57,8 @@ public:
         QString title;
     };
     std::vector<Message> messages;
+    // Runs while a message box is "open", to look at the program meanwhile.
+    std::function<void()> whileShown;
     QStringList folderTitles;
     std::vector<FileRequest> fileRequests;
 

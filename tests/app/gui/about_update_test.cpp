@@ -1,6 +1,7 @@
 #include "about_window.h"
 #include "support/main_window_fixture.h"
 
+#include <QApplication>
 #include <QLabel>
 
 using namespace corvatrix;
@@ -39,17 +40,59 @@ TEST_F(AboutUpdateTest, LinksShowTheHandAndOpenThroughTheDesktop)
     EXPECT_TRUE(window->aboutWindow()->productInformation().contains(QStringLiteral("Version:\t1.3.0")));
 }
 
+namespace {
+// Counts the paint events of a widget.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+Qt::CursorShape overrideShape()
+{
+    const QCursor* cursor = QApplication::overrideCursor();
+    return cursor ? cursor->shape() : Qt::ArrowCursor;
+}
+}  // namespace
+
 TEST_F(AboutUpdateTest, UpdateCheckReportsAndClearsThePanel)
 {
     start();
+    QCoreApplication::processEvents();
+    auto* panel1 = child<QLabel>("st1Panel1");
+    PaintCounter painted;
+    panel1->installEventFilter(&painted);
     QString panelDuringFetch;
-    http.during = [&] { panelDuringFetch = window->panelText(1); };
+    int paintsBeforeFetch = 0;
+    Qt::CursorShape pointerDuringFetch = Qt::ArrowCursor;
+    http.during = [&] {
+        panelDuringFetch = window->panelText(1);
+        paintsBeforeFetch = painted.paints;
+        pointerDuringFetch = overrideShape();
+    };
+    // The box is read with the hourglass still up and the text still shown.
+    QString panelDuringBox;
+    Qt::CursorShape pointerDuringBox = Qt::ArrowCursor;
+    prompts.whileShown = [&] {
+        panelDuringBox = window->panelText(1);
+        pointerDuringBox = overrideShape();
+    };
     http.next.ok = true;
     http.next.httpStatus = 200;
     http.next.body = "1.3.1";
     window->menuItem(QStringLiteral("chkupdate"))->trigger();
     EXPECT_EQ(panelDuringFetch, "Checking For Update...");
+    EXPECT_GT(paintsBeforeFetch, 0) << "the text must be on screen while the fetch blocks";
+    EXPECT_EQ(pointerDuringFetch, Qt::WaitCursor);
+    EXPECT_EQ(panelDuringBox, "Checking For Update...");
+    EXPECT_EQ(pointerDuringBox, Qt::WaitCursor);
     EXPECT_EQ(window->panelText(1), "");
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     ASSERT_EQ(http.urls.size(), 1);
     EXPECT_EQ(http.urls[0], "http://updates.test/downloads/zovupdate.txt");
     ASSERT_EQ(prompts.messages.size(), 1u);
