@@ -43,7 +43,15 @@ QString BrowseForFile(Prompts& prompts, const QString& initialFolder, const QStr
     const std::optional<QString> picked = prompts.pickOpenFile(start, fileFilterList(filter), title);
     if (!picked)
         return {};
-    return picked->trimmed();
+    // Blanks only: a tab or line end is part of a Linux file name.
+    QString path = *picked;
+    qsizetype begin = 0;
+    qsizetype end = path.size();
+    while (begin < end && path.at(begin) == u' ')
+        ++begin;
+    while (end > begin && path.at(end - 1) == u' ')
+        --end;
+    return path.mid(begin, end - begin);
 }
 
 }  // namespace corvatrix

@@ -1,5 +1,8 @@
 #include "main_layout.h"
 #include "pickers.h"
+#include "support/test_services.h"
+
+#include <QDir>
 
 #include <gtest/gtest.h>
 
@@ -46,4 +49,25 @@ TEST(Pickers, FilterListFromFilterText)
     EXPECT_EQ(list[0], (FileFilter{"Text File (*.txt)", "*.txt"}));
     EXPECT_EQ(list[1], (FileFilter{"All Files (*.*)", "*.*"}));
     EXPECT_EQ(fileFilterList(QStringLiteral("Logs|*.log|Text|*.txt")).size(), 3);
+}
+
+TEST(Pickers, FileResultLosesOnlyTheBlanksAroundIt)
+{
+    const struct {
+        std::optional<QString> picked;
+        const char* result;
+    } cases[] = {
+        {std::nullopt, ""},
+        {QStringLiteral("/srv/hosts.txt"), "/srv/hosts.txt"},
+        {QStringLiteral("  /srv/hosts.txt  "), "/srv/hosts.txt"},
+        {QStringLiteral("/srv/hosts.txt\t"), "/srv/hosts.txt\t"},
+    };
+    for (const auto& c : cases) {
+        test::ScriptedPrompts prompts;
+        prompts.setNextFileName(c.picked);
+        EXPECT_EQ(BrowseForFile(prompts, QStringLiteral("c:\\"), QStringLiteral("Text File (*.txt);*.txt"), QString()),
+                  QString::fromUtf8(c.result));
+        ASSERT_EQ(prompts.fileRequests.size(), 1u);
+        EXPECT_EQ(prompts.fileRequests[0].initialFolder, QDir::homePath());
+    }
 }
