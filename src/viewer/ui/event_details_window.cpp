@@ -52,6 +52,8 @@ QLabel* valueLabel(const char* name, QWidget* parent)
 {
     auto* label = new QLabel(QStringLiteral("-"), parent);
     label->setObjectName(QLatin1String(name));
+    // A stored field is shown as it is, even when it looks like markup.
+    label->setTextFormat(Qt::PlainText);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     label->setMinimumWidth(200);
     return label;

@@ -175,6 +175,20 @@ TEST_F(EventDetailsTest, MissingCellsKeepTheirEarlierTexts)
     EXPECT_EQ(field("txtDesc"), "m");
 }
 
+TEST_F(EventDetailsTest, FieldsThatLookLikeMarkupShowTheirStoredText)
+{
+    logStore.write(QStringLiteral("PC1"), "system", {"error|<b>1/2</b>|t|a &lt; b|<i>7</i>|<p>u|c|m"});
+    startOnPc1();
+    open("SystemList", 0);
+    for (const char* name : {"lbldate", "lblSource", "lblEventID", "lblUser"}) {
+        auto* label = details()->findChild<QLabel*>(QLatin1String(name));
+        // What the user sees, read back through a selection of the whole text.
+        label->setSelection(0, static_cast<int>(label->text().size()));
+        EXPECT_EQ(label->selectedText().toStdString(), label->text().toStdString()) << name;
+    }
+    EXPECT_EQ(field("lblSource"), "a &lt; b");
+}
+
 TEST_F(EventDetailsTest, ClipboardLookupAndClose)
 {
     logStore.write(QStringLiteral("PC1"), "security",
