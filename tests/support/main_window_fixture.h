@@ -5,10 +5,12 @@
 
 #include "http_get.h"
 #include "main_window.h"
+#include "report_list.h"
 #include "support/test_services.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -84,6 +86,28 @@ protected:
         T* w = window->findChild<T*>(QLatin1String(name));
         EXPECT_NE(w, nullptr) << name;
         return w;
+    }
+
+    // A file of the program folder ("alertpatterns.txt", ...).
+    QByteArray programFile(const char* name) const
+    {
+        QFile f(programFolder() + u'/' + QLatin1String(name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+    void writeProgramFile(const char* name, const QByteArray& bytes) const
+    {
+        QFile f(programFolder() + u'/' + QLatin1String(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+    }
+    // The item texts of a list of the main window, in order.
+    QStringList listItems(const char* name) const
+    {
+        auto* list = child<ReportList>(name);
+        QStringList out;
+        for (int r = 0; r < list->rowCount(); ++r)
+            out.append(list->itemText(r));
+        return out;
     }
 };
 

@@ -12,25 +12,6 @@ namespace {
 
 class AlertIgnoreTest : public MainWindowFixture {
 protected:
-    QByteArray file(const char* name) const
-    {
-        QFile f(programFolder() + u'/' + QLatin1String(name));
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-    }
-    void writeFile(const char* name, const QByteArray& bytes) const
-    {
-        QFile f(programFolder() + u'/' + QLatin1String(name));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(bytes);
-    }
-    QStringList items(const char* list) const
-    {
-        auto* l = child<ReportList>(list);
-        QStringList out;
-        for (int r = 0; r < l->rowCount(); ++r)
-            out.append(l->itemText(r));
-        return out;
-    }
     void type(const char* box, const QString& text) const { child<QLineEdit>(box)->setText(text); }
     void click(const char* button) const { child<QPushButton>(button)->click(); }
 };
@@ -39,11 +20,11 @@ protected:
 
 TEST_F(AlertIgnoreTest, ListsLoadAtStartUpInFileOrder)
 {
-    writeFile("alertpatterns.txt", "529\r\n\r\n  \r\n680\r\n");
-    writeFile("ignorelist.txt", "7036\r\n");
+    writeProgramFile("alertpatterns.txt", "529\r\n\r\n  \r\n680\r\n");
+    writeProgramFile("ignorelist.txt", "7036\r\n");
     start();
-    EXPECT_EQ(items("AlertList"), (QStringList{"529", "  ", "680"}));
-    EXPECT_EQ(items("IgnoreList"), (QStringList{"7036"}));
+    EXPECT_EQ(listItems("AlertList"), (QStringList{"529", "  ", "680"}));
+    EXPECT_EQ(listItems("IgnoreList"), (QStringList{"7036"}));
     EXPECT_EQ(child<ReportList>("AlertList")->horizontalHeaderItem(0)->text(), "Alert Pattern Strings");
     EXPECT_EQ(child<ReportList>("IgnoreList")->toolTip(), "Ignored event list (will not be shown in the view)");
 }
@@ -55,62 +36,62 @@ TEST_F(AlertIgnoreTest, AddAppendsAndEmptyBoxesDifferPerList)
     click("Command1");
     type("TxtAlert", QStringLiteral("529"));
     click("Command1");
-    EXPECT_EQ(items("AlertList"), (QStringList{"529", "529"}));
+    EXPECT_EQ(listItems("AlertList"), (QStringList{"529", "529"}));
     EXPECT_EQ(child<QLineEdit>("TxtAlert")->text(), "");
-    EXPECT_EQ(file("alertpatterns.txt"), QByteArray("529\r\n\r\n529\r\n\r\n"));
+    EXPECT_EQ(programFile("alertpatterns.txt"), QByteArray("529\r\n\r\n529\r\n\r\n"));
 
     click("Command1");  // empty alert box: two empty lines, the list unchanged
-    EXPECT_EQ(file("alertpatterns.txt"), QByteArray("529\r\n\r\n529\r\n\r\n\r\n\r\n"));
-    EXPECT_EQ(items("AlertList").size(), 2);
+    EXPECT_EQ(programFile("alertpatterns.txt"), QByteArray("529\r\n\r\n529\r\n\r\n\r\n\r\n"));
+    EXPECT_EQ(listItems("AlertList").size(), 2);
 
     click("Command2");  // empty ignore box: nothing at all
-    EXPECT_EQ(file("ignorelist.txt"), QByteArray());
+    EXPECT_EQ(programFile("ignorelist.txt"), QByteArray());
     type("txtIgnore", QStringLiteral("7036"));
     click("Command2");
-    EXPECT_EQ(items("IgnoreList"), (QStringList{"7036"}));
+    EXPECT_EQ(listItems("IgnoreList"), (QStringList{"7036"}));
     EXPECT_EQ(window->panelText(1), "");
 }
 
 TEST_F(AlertIgnoreTest, DeleteRemovesEveryEntryEqualIgnoringCase)
 {
-    writeFile("alertpatterns.txt", "abc\r\n529\r\nABC\r\n\r\nAbc\r\n");
+    writeProgramFile("alertpatterns.txt", "abc\r\n529\r\nABC\r\n\r\nAbc\r\n");
     start();
     child<ReportList>("AlertList")->rowClicked(2);
     EXPECT_EQ(child<QLineEdit>("TxtAlert")->text(), "ABC");
     type("TxtAlert", QStringLiteral("aBc"));
     click("Command6");
-    EXPECT_EQ(items("AlertList"), (QStringList{"529"}));
-    EXPECT_EQ(file("alertpatterns.txt"), QByteArray("529\r\n\r\n"));
+    EXPECT_EQ(listItems("AlertList"), (QStringList{"529"}));
+    EXPECT_EQ(programFile("alertpatterns.txt"), QByteArray("529\r\n\r\n"));
     EXPECT_EQ(child<QLineEdit>("TxtAlert")->text(), "");
 
     type("txtIgnore", QStringLiteral("nothing"));
     click("Command8");
-    EXPECT_EQ(file("ignorelist.txt"), QByteArray("\r\n"));
+    EXPECT_EQ(programFile("ignorelist.txt"), QByteArray("\r\n"));
 }
 
 TEST_F(AlertIgnoreTest, FileRemovedWhileRunningIsCreatedAndTheEntryLost)
 {
-    writeFile("alertpatterns.txt", "529\r\n");
-    writeFile("ignorelist.txt", "1\r\n");
+    writeProgramFile("alertpatterns.txt", "529\r\n");
+    writeProgramFile("ignorelist.txt", "1\r\n");
     start();
     QFile::remove(programFolder() + QStringLiteral("/alertpatterns.txt"));
     type("TxtAlert", QStringLiteral("680"));
     click("Command1");
     EXPECT_EQ(window->panelText(1), "Alert Pattern file modified..");
-    EXPECT_EQ(file("alertpatterns.txt"), QByteArray());
-    EXPECT_TRUE(items("AlertList").isEmpty());
+    EXPECT_EQ(programFile("alertpatterns.txt"), QByteArray());
+    EXPECT_TRUE(listItems("AlertList").isEmpty());
 
     QFile::remove(programFolder() + QStringLiteral("/ignorelist.txt"));
     type("txtIgnore", QStringLiteral("1"));
     click("Command8");
     EXPECT_EQ(window->panelText(1), "Ignore list modified..");
-    EXPECT_TRUE(items("IgnoreList").isEmpty());
+    EXPECT_TRUE(listItems("IgnoreList").isEmpty());
     EXPECT_TRUE(prompts.messages.empty());
 }
 
 TEST_F(AlertIgnoreTest, UnusableFileLeavesTheListAndTellsTheUser)
 {
-    writeFile("alertpatterns.txt", "529\r\n");
+    writeProgramFile("alertpatterns.txt", "529\r\n");
     start();
     // The file becomes a folder: it can be neither read nor written.
     const QString path = programFolder() + QStringLiteral("/alertpatterns.txt");
@@ -118,11 +99,11 @@ TEST_F(AlertIgnoreTest, UnusableFileLeavesTheListAndTellsTheUser)
     QDir().mkdir(path);
     type("TxtAlert", QStringLiteral("680"));
     click("Command6");
-    EXPECT_EQ(items("AlertList"), (QStringList{"529"}));
+    EXPECT_EQ(listItems("AlertList"), (QStringList{"529"}));
     EXPECT_EQ(child<QLineEdit>("TxtAlert")->text(), "680") << "the typed text is kept";
     ASSERT_EQ(prompts.messages.size(), 1u);
     EXPECT_TRUE(prompts.messages[0].text.contains(QStringLiteral("alertpatterns.txt")));
     click("Command1");
     EXPECT_EQ(prompts.messages.size(), 2u);
-    EXPECT_EQ(items("AlertList"), (QStringList{"529"}));
+    EXPECT_EQ(listItems("AlertList"), (QStringList{"529"}));
 }

@@ -12,24 +12,6 @@ namespace {
 
 class LogViewerTest : public ViewerFixture {
 protected:
-    QByteArray programFile(const char* name) const
-    {
-        QFile f(programFolder() + u'/' + QLatin1String(name));
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-    }
-    void writeProgramFile(const char* name, const QByteArray& bytes) const
-    {
-        QFile f(programFolder() + u'/' + QLatin1String(name));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(bytes);
-    }
-    QStringList items(const char* name) const
-    {
-        QStringList out;
-        for (int r = 0; r < child<ReportList>(name)->rowCount(); ++r)
-            out.append(child<ReportList>(name)->itemText(r));
-        return out;
-    }
     QMenu* popup() const { return child<QMenu>("popmeup2"); }
 
     // PC1: every type word of each log, and lines the loader has to skip.
@@ -293,12 +275,12 @@ TEST_F(LogViewerTest, AddingTheShownCodeAppendsToTheFileAndReloadsTheList)
     trigger("addtoignore");
     trigger("addtoignore");
     EXPECT_EQ(programFile("ignorelist.txt"), QByteArray("1001\r\n\r\n1001\r\n\r\n"));
-    EXPECT_EQ(items("IgnoreList"), (QStringList{"1001", "1001"}));
+    EXPECT_EQ(listItems("IgnoreList"), (QStringList{"1001", "1001"}));
 
     window->selectMainTab(3);
     selectRow("SecurityList", 1);
     trigger("addtohighlightlist");
-    EXPECT_EQ(items("AlertList"), (QStringList{"529"}));
+    EXPECT_EQ(listItems("AlertList"), (QStringList{"529"}));
     EXPECT_FALSE(model("SecurityList")->isHighlighted(1));  // rows keep their colour
 
     // The summary lists give the code in their first column.
@@ -307,15 +289,15 @@ TEST_F(LogViewerTest, AddingTheShownCodeAppendsToTheFileAndReloadsTheList)
     summary->selectRow(0);
     window->lblselectedTab2 = QStringLiteral("LIST4");
     trigger("addtohighlightlist3");
-    EXPECT_EQ(items("AlertList"), (QStringList{"529", "680"}));
+    EXPECT_EQ(listItems("AlertList"), (QStringList{"529", "680"}));
     window->lblselectedTab2 = QStringLiteral("list5");
     trigger("addtohighlightlist3");
-    EXPECT_EQ(items("AlertList").size(), 2);
+    EXPECT_EQ(listItems("AlertList").size(), 2);
 
     // The Analysis Summary tab names no event list.
     window->selectMainTab(4);
     trigger("addtohighlightlist");
-    EXPECT_EQ(items("AlertList").size(), 2);
+    EXPECT_EQ(listItems("AlertList").size(), 2);
 }
 
 TEST_F(LogViewerTest, AddingToAMissingFileCreatesItEmptyAndLosesTheCode)
@@ -326,13 +308,13 @@ TEST_F(LogViewerTest, AddingToAMissingFileCreatesItEmptyAndLosesTheCode)
     view(QStringLiteral("PC1"));
     selectRow("SystemList", 0);
     trigger("addtohighlightlist");
-    ASSERT_EQ(items("AlertList"), (QStringList{"7036"}));
+    ASSERT_EQ(listItems("AlertList"), (QStringList{"7036"}));
 
     QFile::remove(programFolder() + QStringLiteral("/alertpatterns.txt"));
     trigger("addtohighlightlist");
     EXPECT_EQ(window->panelText(1), "Alert Pattern file modified..");
     EXPECT_EQ(programFile("alertpatterns.txt"), QByteArray());
-    EXPECT_TRUE(items("AlertList").isEmpty());
+    EXPECT_TRUE(listItems("AlertList").isEmpty());
 
     QFile::remove(programFolder() + QStringLiteral("/ignorelist.txt"));
     trigger("addtoignore");
@@ -355,8 +337,8 @@ TEST_F(LogViewerTest, CommandsWithoutASelectedRowDoNothing)
     trigger("addtohighlightlist3");
     trigger("lookupinquarnvel2");
     viewer()->listDoubleClick(list("SystemList"));
-    EXPECT_TRUE(items("AlertList").isEmpty());
-    EXPECT_TRUE(items("IgnoreList").isEmpty());
+    EXPECT_TRUE(listItems("AlertList").isEmpty());
+    EXPECT_TRUE(listItems("IgnoreList").isEmpty());
     EXPECT_TRUE(shell.opened.empty());
     EXPECT_EQ(viewer()->detailsWindow(), nullptr);
 
