@@ -1,6 +1,7 @@
 #include "about_window.h"
 
 #include "program_info.h"
+#include "qt_services.h"
 #include "services.h"
 
 #include <QEvent>
@@ -32,6 +33,7 @@ AboutWindow::AboutWindow(ShellOpener& shell, QWidget* parent) : QDialog(parent),
 {
     setObjectName(QStringLiteral("AboutForm"));
     setWindowTitle(QStringLiteral("About"));
+    useDialogTitleBar(this);
     setAttribute(Qt::WA_DeleteOnClose);
     setModal(true);
     const MakerInfo maker = MakerInfo::ours();

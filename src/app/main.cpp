@@ -4,6 +4,8 @@
 #include "qt_services.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QStandardPaths>
 
 int main(int argc, char** argv)
 {
@@ -17,6 +19,9 @@ int main(int argc, char** argv)
 
     corvatrix::AppContext context;
     context.programFolder = QCoreApplication::applicationDirPath();
+    // The executable's folder may be read-only: what the program writes lives in the user's data folder.
+    context.dataFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    QDir().mkpath(context.dataFolder);
     context.settingsPath = corvatrix::SettingsStore::defaultPath();
     context.prompts = &prompts;
     context.shell = &shell;

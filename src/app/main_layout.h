@@ -78,7 +78,10 @@ inline MainLayout computeMainLayout(const MainLayoutInput& in)
     out.picture1Height = out.listView1Height;
     out.picture1Width = out.mainFrameWidth;
     out.lblEventDetailTop = in.listView2Top + in.listView2Height;
-    out.txtSelectedHostLeft = in.outerWidth - in.txtSelectedHostWidth - 200;
+    // The host field keeps its width and a 200-twip margin to the right edge of
+    // the client area: the outer width also counts the frame, which the box
+    // would otherwise run under.
+    out.txtSelectedHostLeft = in.outerWidth - kFrameWidth - in.txtSelectedHostWidth - 200;
     out.eventColumnWidth = eventColumnWidth(out.eventListWidth);
     out.newOuterWidth = in.outerWidth < kMinOuterWidth ? kMinOuterWidth : in.outerWidth;
     out.newOuterHeight = in.outerHeight < kMinOuterHeight ? kMinOuterHeight : in.outerHeight;

@@ -1,39 +1,36 @@
 #include "main_window.h"
 
 #include "about_window.h"
-#include "hosts_controller.h"
-#include "log_viewer.h"
-#include "chart_control.h"
+#include "alert_ignore_page.h"
+#include "analysis_summary_page.h"
+#include "background_work.h"
 #include "event_list_model.h"
+#include "event_list_view.h"
+#include "host_list_page.h"
+#include "hosts_controller.h"
 #include "main_layout.h"
-#include "pattern_list.h"
 #include "program_info.h"
 #include "qt_services.h"
 #include "report_list.h"
+#include "search_analysis_page.h"
+#include "tab_keys.h"
+#include "type_images.h"
 #include "update_check.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QCheckBox>
 #include <QCloseEvent>
 #include <QFrame>
-#include <QGridLayout>
-#include <QGroupBox>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPlainTextEdit>
 #include <QProgressBar>
-#include <QPushButton>
-#include <QRadioButton>
 #include <QTabBar>
 #include <QTableView>
 #include <QTimer>
 #include <QToolBar>
-#include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -41,11 +38,6 @@
 #include <functional>
 
 namespace corvatrix {
-
-const QString MainWindow::kSystemTabKey = QStringLiteral(" System Log  ");
-const QString MainWindow::kApplicationTabKey = QStringLiteral(" Application Log");
-const QString MainWindow::kSecurityTabKey = QStringLiteral(" Security Log  ");
-const QString MainWindow::kSummaryTabKey = QStringLiteral("Analysis Summary");
 
 namespace {
 
@@ -113,27 +105,15 @@ QWidget* makeTabStrip(QWidget* parent, const char* name, QTabBar** barOut)
     return strip;
 }
 
-QTableView* makeEventList(QWidget* parent, const char* name, EventListModel* model)
+// Moves every page onto the place of the first, hides it, and selects the first tab.
+void stackPages(const std::vector<QFrame*>& pages, QTabBar* tabs)
 {
-    auto* view = new QTableView(parent);
-    view->setObjectName(QLatin1String(name));
-    view->setModel(model);
-    view->setSelectionBehavior(QAbstractItemView::SelectRows);
-    view->setSelectionMode(QAbstractItemView::SingleSelection);
-    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    view->setWordWrap(false);
-    view->setShowGrid(false);
-    view->setIconSize(QSize(16, 16));
-    view->verticalHeader()->setVisible(false);
-    view->verticalHeader()->setDefaultSectionSize(18);
-    view->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    view->horizontalHeader()->setHighlightSections(false);
-    return view;
-}
-
-QIcon svgIcon(const QString& path)
-{
-    return QIcon(path);
+    for (size_t i = 1; i < pages.size(); ++i) {
+        pages[i]->setGeometry(pages[0]->geometry());
+        pages[i]->hide();
+    }
+    const QSignalBlocker block(tabs);
+    tabs->setCurrentIndex(0);
 }
 
 constexpr double kPanelWidths[5] = {4440, 2440, 3070, 1440, 2070};
@@ -146,18 +126,18 @@ MainWindow::MainWindow(AppContext context, QWidget* parent)
     setObjectName(QStringLiteral("Form1"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowIcon(QIcon(QStringLiteral(":/icons/app.svg")));
+    work_ = new BackgroundWork(this);
+    connect(work_, &BackgroundWork::idle, this, &MainWindow::closeWhenIdle);
 
-    for (int i = 1; i <= 8; ++i)
-        imageList1_.append(svgIcon(QStringLiteral(":/icons/types/%1.svg").arg(i)));
     for (int i = 1; i <= 2; ++i)
-        imageList2_.append(svgIcon(QStringLiteral(":/icons/tabs/%1.svg").arg(i)));
+        imageList2_.append(QIcon(QStringLiteral(":/icons/tabs/%1.svg").arg(i)));
     static const char* const kIconKeys[] = {
         "SETTINGS", "CUSTAUDIT", "EXPFILE", "HIGHLIGHT", "FULLAUDIT", "ELAN", "PREAUDITED", "GRID",
         "HOSTLIST", "MANADD", "IGNORE", "EXPHTML", "HELP", "VIEWLOG", "DELETELOG", "VIEWGRAPH",
         "REMOVEHOST", "LOOKUP", "ADDTOIGNORE", "ADDTOHIGHLIGHT", "ADS", "EXIT"};
     for (const char* key : kIconKeys) {
         const QString k = QLatin1String(key);
-        ilsIcons_.emplace_back(k, svgIcon(QStringLiteral(":/icons/menu/") + k.toLower() + QStringLiteral(".svg")));
+        ilsIcons_.emplace_back(k, QIcon(QStringLiteral(":/icons/menu/") + k.toLower() + QStringLiteral(".svg")));
     }
 
     client_ = new ClientArea([this] { layOut(); });
@@ -174,6 +154,8 @@ MainWindow::MainWindow(AppContext context, QWidget* parent)
     tmrAutoAudit_ = new QTimer(this);
     tmrAutoAudit_->setObjectName(QStringLiteral("tmrAutoAudit"));
     tmrAutoAudit_->setInterval(3000);
+    // A tick never runs in the middle of work on a worker: it follows once the work has ended.
+    work_->holdTicks(tmrAutoAudit_);
 
     // Smaller than the design size is never laid out.
     client_->setMinimumSize(twipsToPixels(kDesignClientWidth), twipsToPixels(kDesignClientHeight));
@@ -195,13 +177,6 @@ MainWindow::~MainWindow()
     delete aboutWindow_.data();
 }
 
-QAction* MainWindow::addItem(QMenu* menu, const char* name, const QString& caption)
-{
-    QAction* action = menu->addAction(caption);
-    action->setObjectName(QLatin1String(name));
-    return action;
-}
-
 void MainWindow::buildMenus()
 {
     QMenuBar* bar = menuBar();
@@ -210,72 +185,83 @@ void MainWindow::buildMenus()
         m->setObjectName(QLatin1String(name));
         return m;
     };
+    auto item = [](QMenu* m, const char* name, const QString& caption) {
+        QAction* action = m->addAction(caption);
+        action->setObjectName(QLatin1String(name));
+        return action;
+    };
+    MainMenus& m = menus_;
 
     QMenu* file = menu("file", QStringLiteral("File"));
-    connect(addItem(file, "exit", QStringLiteral("Exit")), &QAction::triggered, this, &MainWindow::exitClick);
+    m.exit = item(file, "exit", QStringLiteral("Exit"));
 
     QMenu* hosts = menu("hosts", QStringLiteral("Hosts"));
-    addItem(hosts, "enumLan", QStringLiteral("&Enumerate Lan"));
-    addItem(hosts, "enumads", QStringLiteral("&Enumerate Active Directory"));
-    addItem(hosts, "loadfrmlist", QStringLiteral("&Load From Hosts List"));
-    addItem(hosts, "loadpreaudited", QStringLiteral("&Load Pre-Audited Hosts"));
-    addItem(hosts, "addhostmanually", QStringLiteral("&Add Host Manually"));
+    m.enumerateLan = item(hosts, "enumLan", QStringLiteral("&Enumerate Lan"));
+    m.enumerateAds = item(hosts, "enumads", QStringLiteral("&Enumerate Active Directory"));
+    m.loadFromHostList = item(hosts, "loadfrmlist", QStringLiteral("&Load From Hosts List"));
+    m.loadPreAudited = item(hosts, "loadpreaudited", QStringLiteral("&Load Pre-Audited Hosts"));
+    m.addHostManually = item(hosts, "addhostmanually", QStringLiteral("&Add Host Manually"));
     hosts->addSeparator();
-    addItem(hosts, "exporthostlist", QStringLiteral("Export To Host List"));
+    m.exportHostList = item(hosts, "exporthostlist", QStringLiteral("Export To Host List"));
 
     QMenu* run = menu("run", QStringLiteral("Run"));
-    addItem(run, "runFullauditAllhost", QStringLiteral("Run Full Audit For All Hosts"));
+    m.fullAuditAll = item(run, "runFullauditAllhost", QStringLiteral("Run Full Audit For All Hosts"));
     run->addSeparator();
-    addItem(run, "runcustomforallhosts", QStringLiteral("Run Custom Audit For All Hosts"));
+    m.customAuditAll = item(run, "runcustomforallhosts", QStringLiteral("Run Custom Audit For All Hosts"));
 
     QMenu* prefs = menu("prefs", QStringLiteral("Preferences"));
-    highlightpatt_ = addItem(prefs, "highlightpatt", QStringLiteral("Highlight Alert Patterns"));
-    hideignore_ = addItem(prefs, "hideignore", QStringLiteral("Hide Ignored Event Codes"));
-    shogrid_ = addItem(prefs, "shogrid", QStringLiteral("Show Grid Lines"));
-    for (QAction* option : {highlightpatt_, hideignore_, shogrid_})
+    m.highlightPatterns = item(prefs, "highlightpatt", QStringLiteral("Highlight Alert Patterns"));
+    m.hideIgnored = item(prefs, "hideignore", QStringLiteral("Hide Ignored Event Codes"));
+    m.showGrid = item(prefs, "shogrid", QStringLiteral("Show Grid Lines"));
+    for (QAction* option : {m.highlightPatterns, m.hideIgnored, m.showGrid})
         option->setCheckable(true);
-    // A checkable item flips its own mark when triggered; the handlers follow it.
-    connect(highlightpatt_, &QAction::triggered, this, &MainWindow::highlightPatternsToggled);
-    connect(hideignore_, &QAction::triggered, this, &MainWindow::hideIgnoredToggled);
-    connect(shogrid_, &QAction::triggered, this, &MainWindow::showGridLinesToggled);
     prefs->addSeparator();
-    connect(addItem(prefs, "settings", QStringLiteral("Settings")), &QAction::triggered, this,
-            &MainWindow::settingsClick);
+    m.settings = item(prefs, "settings", QStringLiteral("Settings"));
 
     QMenu* help = menu("h", QStringLiteral("Help"));
-    connect(addItem(help, "help", QStringLiteral("Help")), &QAction::triggered, this, &MainWindow::helpClick);
-    connect(addItem(help, "chkupdate", QStringLiteral("Check For Updates")), &QAction::triggered, this,
-            &MainWindow::chkupdateClick);
+    m.help = item(help, "help", QStringLiteral("Help"));
+    m.checkForUpdates = item(help, "chkupdate", QStringLiteral("Check For Updates"));
     help->addSeparator();
-    connect(addItem(help, "About", QStringLiteral("About")), &QAction::triggered, this, &MainWindow::aboutClick);
+    m.about = item(help, "About", QStringLiteral("About"));
 
     // Popup menus: not in the menu bar, shown by the lists on a right click.
     auto popup = [&](const char* name) {
-        auto* m = new QMenu(this);
-        m->setObjectName(QLatin1String(name));
-        return m;
+        auto* p = new QMenu(this);
+        p->setObjectName(QLatin1String(name));
+        return p;
     };
-    QMenu* myMenu = popup("MyMenu");
-    addItem(myMenu, "vieweventlogs", QStringLiteral("View Event Logs"));
-    addItem(myMenu, "dellogs", QStringLiteral("Delete Event Logs"));
-    myMenu->addSeparator();
-    addItem(myMenu, "fullaudit", QStringLiteral("Execute Full Audit"));
-    addItem(myMenu, "custaudit", QStringLiteral("Execute Custom Audit"));
-    myMenu->addSeparator();
-    addItem(myMenu, "graphicalview", QStringLiteral("View Graph"));
-    addItem(myMenu, "removehost", QStringLiteral("Remove Selected Hosts"));
+    m.hostMenu = popup("MyMenu");
+    m.viewEventLogs = item(m.hostMenu, "vieweventlogs", QStringLiteral("View Event Logs"));
+    m.deleteEventLogs = item(m.hostMenu, "dellogs", QStringLiteral("Delete Event Logs"));
+    m.hostMenu->addSeparator();
+    m.fullAudit = item(m.hostMenu, "fullaudit", QStringLiteral("Execute Full Audit"));
+    m.customAudit = item(m.hostMenu, "custaudit", QStringLiteral("Execute Custom Audit"));
+    m.hostMenu->addSeparator();
+    m.viewGraph = item(m.hostMenu, "graphicalview", QStringLiteral("View Graph"));
+    m.removeHosts = item(m.hostMenu, "removehost", QStringLiteral("Remove Selected Hosts"));
 
-    QMenu* pop2 = popup("popmeup2");
-    addItem(pop2, "addtohighlightlist", QStringLiteral("Add Event To Highlight List"));
-    addItem(pop2, "addtoignore", QStringLiteral("Add Event To Ignore List"));
-    pop2->addSeparator();
-    addItem(pop2, "lookingoogle", QStringLiteral("Lookup Event In Quarnvel"))->setEnabled(false);
-    addItem(pop2, "mslookup", QStringLiteral("Lookup in Microsoft Knowledge Base"));
+    m.eventMenu = popup("popmeup2");
+    m.addToAlertList = item(m.eventMenu, "addtohighlightlist", QStringLiteral("Add Event To Highlight List"));
+    m.addToIgnoreList = item(m.eventMenu, "addtoignore", QStringLiteral("Add Event To Ignore List"));
+    m.eventMenu->addSeparator();
+    m.lookUpInQuarnvel = item(m.eventMenu, "lookingoogle", QStringLiteral("Lookup Event In Quarnvel"));
+    m.lookUpInQuarnvel->setEnabled(false);
+    m.lookUpEvent = item(m.eventMenu, "mslookup", QStringLiteral("Lookup in Microsoft Knowledge Base"));
 
-    QMenu* pop3 = popup("popmeup3");
-    addItem(pop3, "addtohighlightlist3", QStringLiteral("Add Event To Highlight List"));
-    pop3->addSeparator();
-    addItem(pop3, "lookupinquarnvel2", QStringLiteral("Lookup in Microsoft Knowledge Base"));
+    m.summaryMenu = popup("popmeup3");
+    m.addSummaryToAlertList = item(m.summaryMenu, "addtohighlightlist3", QStringLiteral("Add Event To Highlight List"));
+    m.summaryMenu->addSeparator();
+    m.lookUpSummaryCode = item(m.summaryMenu, "lookupinquarnvel2", QStringLiteral("Lookup in Microsoft Knowledge Base"));
+
+    connect(m.exit, &QAction::triggered, this, &MainWindow::exitClick);
+    // A checkable item flips its own mark when triggered; the handlers follow it.
+    connect(m.highlightPatterns, &QAction::triggered, this, &MainWindow::highlightPatternsToggled);
+    connect(m.hideIgnored, &QAction::triggered, this, &MainWindow::hideIgnoredToggled);
+    connect(m.showGrid, &QAction::triggered, this, &MainWindow::showGridLinesToggled);
+    connect(m.settings, &QAction::triggered, this, &MainWindow::settingsClick);
+    connect(m.help, &QAction::triggered, this, &MainWindow::helpClick);
+    connect(m.checkForUpdates, &QAction::triggered, this, &MainWindow::checkForUpdatesClick);
+    connect(m.about, &QAction::triggered, this, &MainWindow::aboutClick);
 }
 
 void MainWindow::buildToolbar()
@@ -312,7 +298,7 @@ void MainWindow::buildToolbar()
         if (!b.tooltip) {
             action = toolbar_->addSeparator();
         } else {
-            action = toolbar_->addAction(svgIcon(QStringLiteral(":/icons/toolbar/tb%1.svg").arg(b.index, 2, 10, QLatin1Char('0'))),
+            action = toolbar_->addAction(QIcon(QStringLiteral(":/icons/toolbar/tb%1.svg").arg(b.index, 2, 10, QLatin1Char('0'))),
                                          QString());
             action->setToolTip(QLatin1String(b.tooltip));
             const int index = b.index;
@@ -335,129 +321,15 @@ void MainWindow::buildLeftPages()
         tabBar1_->addTab(QLatin1String(caption));
     place(tabStrip1_, 45, 480, 4095, 7815);
 
-    for (int i = 0; i < 3; ++i) {
-        auto* frame = new QFrame(client_);
-        frame->setObjectName(QStringLiteral("PosFrame1(%1)").arg(i));
-        posFrames_.push_back(frame);
-    }
+    hostListPage_ = new HostListPage(client_);
+    searchPage_ = new SearchAnalysisPage(client_);
+    alertIgnorePage_ = new AlertIgnorePage(context_.dataFolder, *this, *context_.prompts, client_);
+    posFrames_ = {hostListPage_, searchPage_, alertIgnorePage_};
+    listView1_ = hostListPage_->hostList();
     place(posFrames_[0], 50, 980, 3800, 7335);
-
-    // Hosts
-    listView1_ = new ReportList({QStringLiteral("HostName"), QString()}, posFrames_[0]);
-    listView1_->setObjectName(QStringLiteral("ListView1"));
-    listView1_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     place(listView1_, 0, 0, 3800, 7334);
 
-    // Search/Analysis
-    {
-        auto* page = posFrames_[1];
-        auto* v = new QVBoxLayout(page);
-        v->setContentsMargins(2, 2, 2, 2);
-        auto* frame5 = new QGroupBox(QStringLiteral("Overall Analysis"), page);
-        frame5->setObjectName(QStringLiteral("Frame5"));
-        auto* f5 = new QVBoxLayout(frame5);
-        for (auto [name, caption] : {std::pair{"Check4", "System Logs"}, std::pair{"Check5", "Application Logs"},
-                                     std::pair{"Check6", "Security Logs"}}) {
-            auto* box = new QCheckBox(QLatin1String(caption), frame5);
-            box->setObjectName(QLatin1String(name));
-            f5->addWidget(box);
-        }
-        auto* command3 = new QPushButton(QStringLiteral("Overall Analysis For All Hosts"), frame5);
-        command3->setObjectName(QStringLiteral("Command3"));
-        command3->setToolTip(QStringLiteral("Perform overall analysis of event logs"));
-        auto* command7 = new QPushButton(QStringLiteral("Export Report To Excel"), frame5);
-        command7->setObjectName(QStringLiteral("Command7"));
-        command7->setToolTip(QStringLiteral("Export the generated report to excel format"));
-        f5->addWidget(command3);
-        f5->addWidget(command7);
-        v->addWidget(frame5);
-
-        auto* frame1 = new QGroupBox(QStringLiteral("Search Specific String"), page);
-        frame1->setObjectName(QStringLiteral("Frame1"));
-        auto* f1 = new QVBoxLayout(frame1);
-        for (auto [name, caption] : {std::pair{"Check1", "Search in System Logs"},
-                                     std::pair{"Check2", "Search in Application Logs"},
-                                     std::pair{"Check3", "Search in Security Logs"}}) {
-            auto* box = new QCheckBox(QLatin1String(caption), frame1);
-            box->setObjectName(QLatin1String(name));
-            f1->addWidget(box);
-        }
-        auto* txtSearch = new QLineEdit(frame1);
-        txtSearch->setObjectName(QStringLiteral("TxtSearch"));
-        txtSearch->setToolTip(QStringLiteral("Enter strings to search for in all the logs..."));
-        f1->addWidget(txtSearch);
-        auto* command4 = new QPushButton(QStringLiteral("Search"), frame1);
-        command4->setObjectName(QStringLiteral("Command4"));
-        command4->setToolTip(QStringLiteral("Search specified string in the logs"));
-        f1->addWidget(command4);
-        auto* history = new QPlainTextEdit(frame1);
-        history->setObjectName(QStringLiteral("txtSearchHist"));
-        f1->addWidget(history, 1);
-        auto* command5 = new QPushButton(QStringLiteral("Clear"), frame1);
-        command5->setObjectName(QStringLiteral("Command5"));
-        command5->setToolTip(QStringLiteral("Clear search history"));
-        f1->addWidget(command5);
-        v->addWidget(frame1, 1);
-    }
-
-    // Alert/Ignore
-    {
-        auto* page = posFrames_[2];
-        auto* v = new QVBoxLayout(page);
-        v->setContentsMargins(2, 2, 2, 2);
-        auto editor = [&](const char* frameName, const QString& caption, const char* boxName,
-                          const char* addName, const QString& addTip, const char* delName, const QString& delTip,
-                          QLineEdit** boxOut) {
-            auto* frame = new QGroupBox(caption, page);
-            frame->setObjectName(QLatin1String(frameName));
-            auto* h = new QHBoxLayout(frame);
-            auto* box = new QLineEdit(frame);
-            box->setObjectName(QLatin1String(boxName));
-            auto* add = new QPushButton(QStringLiteral("&add"), frame);
-            add->setObjectName(QLatin1String(addName));
-            add->setToolTip(addTip);
-            auto* del = new QPushButton(QStringLiteral("&del"), frame);
-            del->setObjectName(QLatin1String(delName));
-            del->setToolTip(delTip);
-            for (QPushButton* b : {add, del})
-                b->setFixedWidth(44);
-            h->addWidget(box, 1);
-            h->addWidget(add);
-            h->addWidget(del);
-            *boxOut = box;
-            return std::pair{frame, std::pair{add, del}};
-        };
-        auto listFrame = [&](const char* frameName, const QString& caption, const char* listName, ReportList** out) {
-            auto* frame = new QGroupBox(caption, page);
-            frame->setObjectName(QLatin1String(frameName));
-            auto* l = new QVBoxLayout(frame);
-            auto* list = new ReportList({QStringLiteral("Alert Pattern Strings")}, frame);
-            list->setObjectName(QLatin1String(listName));
-            list->horizontalHeader()->setStretchLastSection(true);
-            l->addWidget(list);
-            *out = list;
-            return frame;
-        };
-        v->addWidget(listFrame("Frame2", QStringLiteral("Highlight On Event Codes.."), "AlertList", &alertList_), 1);
-        auto alertEditor = editor("Frame4", QStringLiteral("Add/Remove Event Alert Code"), "TxtAlert", "Command1",
-                                  QStringLiteral("Add pattern"), "Command6", QStringLiteral("Remove pattern"), &txtAlert_);
-        v->addWidget(alertEditor.first);
-        v->addWidget(listFrame("Frame10", QStringLiteral("Ignored Events"), "IgnoreList", &ignoreList_), 1);
-        ignoreList_->setToolTip(QStringLiteral("Ignored event list (will not be shown in the view)"));
-        auto ignoreEditor = editor("Frame11", QStringLiteral("Add/Remove Ignore Event Codes"), "txtIgnore", "Command2",
-                                   QStringLiteral("Add ignore event code"), "Command8",
-                                   QStringLiteral("Remove ignore event code"), &txtIgnore_);
-        v->addWidget(ignoreEditor.first);
-
-        connect(alertEditor.second.first, &QPushButton::clicked, this, &MainWindow::alertAddClick);
-        connect(alertEditor.second.second, &QPushButton::clicked, this, &MainWindow::alertDelClick);
-        connect(ignoreEditor.second.first, &QPushButton::clicked, this, &MainWindow::ignoreAddClick);
-        connect(ignoreEditor.second.second, &QPushButton::clicked, this, &MainWindow::ignoreDelClick);
-        connect(alertList_, &ReportList::rowClicked, this, [this](int row) { txtAlert_->setText(alertList_->itemText(row)); });
-        connect(ignoreList_, &ReportList::rowClicked, this, [this](int row) { txtIgnore_->setText(ignoreList_->itemText(row)); });
-    }
-
-    connect(tabBar1_, &QTabBar::currentChanged, this, [this] { TabStrip1Click(); });
+    connect(tabBar1_, &QTabBar::currentChanged, this, [this] { hostTabClicked(); });
 }
 
 void MainWindow::buildRightPages()
@@ -480,122 +352,27 @@ void MainWindow::buildRightPages()
     applicationModel_ = new EventListModel(this);
     securityModel_ = new EventListModel(this);
     for (EventListModel* model : {systemModel_, applicationModel_, securityModel_})
-        model->setImages(imageList1_);
-    systemList_ = makeEventList(mainFrames_[0], "SystemList", systemModel_);
-    applicationList_ = makeEventList(mainFrames_[1], "ApplicationList", applicationModel_);
-    securityList_ = makeEventList(mainFrames_[2], "SecurityList", securityModel_);
+        model->setImages(typeImages());
+    systemList_ = createEventList(mainFrames_[0], "SystemList", systemModel_);
+    applicationList_ = createEventList(mainFrames_[1], "ApplicationList", applicationModel_);
+    securityList_ = createEventList(mainFrames_[2], "SecurityList", securityModel_);
 
-    // Analysis Summary
-    picture1_ = new QWidget(mainFrames_[3]);
-    picture1_->setObjectName(QStringLiteral("Picture1"));
-    auto* grid = new QGridLayout(picture1_);
-    grid->setContentsMargins(2, 2, 2, 2);
-    struct Summary {
-        const char* frame;
-        const char* caption;
-        const char* chart;
-        const char* pieOption;
-        const char* barOption;
-        const char* label;
-        const char* labelText;
-        const char* list;
-        bool security;
-    };
-    static const Summary kSummaries[] = {
-        {"Frame8", "System Events", "sysPie", "Option4", "Option5", "Label6", "System Event Occurance Instances", "ListView2", false},
-        {"Frame9", "Application Events", "appPie", "Option2", "Option1", "Label7", "Application Event Occurance Instances", "ListView3", false},
-        {"Frame3", "Security Events", "SecPie", "Option3", "Option6", "Label8", "Security Event Occurance Instances", "ListView4", true},
-    };
-    int column = 0;
-    for (const Summary& s : kSummaries) {
-        auto* frame = new QGroupBox(QLatin1String(s.caption), picture1_);
-        frame->setObjectName(QLatin1String(s.frame));
-        auto* v = new QVBoxLayout(frame);
-        auto* chart = s.security
-                          ? new ChartControl({QStringLiteral("Audit Failures"), QStringLiteral("Audit Success")},
-                                             {QStringLiteral("red"), QStringLiteral("green")}, frame)
-                          : new ChartControl({QStringLiteral("Errors"), QStringLiteral("Informations"), QStringLiteral("Warnings")},
-                                             {QStringLiteral("red"), QStringLiteral("green"), QStringLiteral("yellow")}, frame);
-        chart->setObjectName(QLatin1String(s.chart));
-        chart->setToolTip(s.security ? QStringLiteral("Red=Audit Failures, Green=Audit Success")
-                                     : QStringLiteral("Red=Error, Green=Informations, Yellow=Warnings"));
-        chart->setMinimumHeight(120);
-        v->addWidget(chart, 1);
-        auto* options = new QHBoxLayout;
-        auto* pie = new QRadioButton(QStringLiteral("Pie chart"), frame);
-        pie->setObjectName(QLatin1String(s.pieOption));
-        auto* bars = new QRadioButton(QStringLiteral("Bar Graph"), frame);
-        bars->setObjectName(QLatin1String(s.barOption));
-        bars->setChecked(true);
-        chart->setChartType(ChartControl::kBar);
-        options->addWidget(pie);
-        options->addWidget(bars);
-        v->addLayout(options);
-        connect(pie, &QRadioButton::clicked, chart, [chart] { chart->setChartType(ChartControl::kPie); });
-        connect(bars, &QRadioButton::clicked, chart, [chart] { chart->setChartType(ChartControl::kBar); });
-        grid->addWidget(frame, 0, column);
+    summaryPage_ = new AnalysisSummaryPage(mainFrames_[3]);
 
-        auto* caption = new QLabel(QLatin1String(s.labelText), picture1_);
-        caption->setObjectName(QLatin1String(s.label));
-        grid->addWidget(caption, 1, column);
-        auto* list = new ReportList({QStringLiteral("Event Code"), QStringLiteral("Instances"), QStringLiteral("Source")}, picture1_);
-        list->setObjectName(QLatin1String(s.list));
-        list->setToolTip(QStringLiteral("Right click for more options"));
-        grid->addWidget(list, 2, column);
-        if (column == 0)
-            listView2_ = list;
-        ++column;
-    }
-    grid->setRowStretch(2, 1);
-    lblEventDetail_ = new QLabel(QStringLiteral("--"), picture1_);
-    lblEventDetail_->setObjectName(QStringLiteral("lblEventDetail"));
-    grid->addWidget(lblEventDetail_, 3, 0, 1, 3);
-
-    connect(tabBar2_, &QTabBar::currentChanged, this, [this] { TabStrip2Click(); });
+    connect(tabBar2_, &QTabBar::currentChanged, this, [this] { mainTabClicked(); });
 }
 
 void MainWindow::buildFilterRow()
 {
-    auto filterFrame = [&](const char* name) {
-        auto* frame = new QFrame(client_);
-        frame->setObjectName(QLatin1String(name));
-        auto* h = new QHBoxLayout(frame);
-        h->setContentsMargins(0, 0, 0, 0);
-        h->setSpacing(1);
-        h->addStretch(1);
+    filters_ = buildTypeFilterFrames(client_, twipsToPixels(285));
+    for (QFrame* frame : {filters_.hideFrames, filters_.sysFilter, filters_.appFilter, filters_.secFilter})
         place(frame, 11040, 480, 1740, 285);
-        return frame;
-    };
-    auto typeBox = [&](QFrame* frame, const char* name, const char* picture, const char* tooltip) {
-        auto* box = new QToolButton(frame);
-        box->setObjectName(QLatin1String(name));
-        box->setCheckable(true);
-        box->setChecked(true);  // every box starts ticked; no setting keeps them
-        box->setAutoRaise(true);
-        box->setIcon(svgIcon(QStringLiteral(":/icons/filter/") + QLatin1String(picture) + QStringLiteral(".svg")));
-        box->setIconSize(QSize(14, 14));
-        box->setFixedSize(twipsToPixels(285), twipsToPixels(285));
-        box->setToolTip(QLatin1String(tooltip));
-        frame->layout()->addWidget(box);
-    };
-    hideFrames_ = filterFrame("HideFrames");
-    sysFilter_ = filterFrame("SysFilter");
-    typeBox(sysFilter_, "SysInformations", "information", "View information events");
-    typeBox(sysFilter_, "SysWarnings", "warning", "View warning events");
-    typeBox(sysFilter_, "SysErrors", "error", "View critial events");
-    appFilter_ = filterFrame("AppFilter");
-    typeBox(appFilter_, "AppInformations", "information", "View information events");
-    typeBox(appFilter_, "AppWarnings", "warning", "View warning events");
-    typeBox(appFilter_, "AppErrors", "error", "View critial events");
-    secFilter_ = filterFrame("SecFilter");
-    typeBox(secFilter_, "SecSucc", "success", "View success audits");
-    typeBox(secFilter_, "SecFail", "failure", "View audit failures");
 }
 
 void MainWindow::bringToFront(QFrame* filterFrame)
 {
     // The frames lie on one spot; only the front one is seen.
-    for (QFrame* frame : {hideFrames_, sysFilter_, appFilter_, secFilter_})
+    for (QFrame* frame : {filters_.hideFrames, filters_.sysFilter, filters_.appFilter, filters_.secFilter})
         frame->setVisible(frame == filterFrame);
     filterFrame->raise();
 }
@@ -630,22 +407,23 @@ void MainWindow::startUp()
 {
     QCoreApplication::processEvents();
 
-    static const std::pair<const char*, const char*> kMenuIcons[] = {
-        {"EXIT", "exit"},           {"ELAN", "enumLan"},
-        {"PREAUDITED", "loadpreaudited"}, {"ADS", "enumads"},
-        {"MANADD", "addhostmanually"}, {"EXPFILE", "exporthostlist"},
-        {"HOSTLIST", "loadfrmlist"}, {"FULLAUDIT", "runFullauditAllhost"},
-        {"CUSTAUDIT", "runcustomforallhosts"}, {"SETTINGS", "settings"},
-        {"HELP", "help"},           {"LOOKUP", "chkupdate"},
-        {"VIEWLOG", "vieweventlogs"}, {"DELETELOG", "dellogs"},
-        {"FULLAUDIT", "fullaudit"}, {"CUSTAUDIT", "custaudit"},
-        {"VIEWGRAPH", "graphicalview"}, {"REMOVEHOST", "removehost"},
-        {"LOOKUP", "mslookup"},     {"LOOKUP", "lookupinquarnvel2"},
-        {"ADDTOIGNORE", "addtoignore"}, {"ADDTOHIGHLIGHT", "addtohighlightlist"},
-        {"ADDTOHIGHLIGHT", "addtohighlightlist3"},
+    const MainMenus& m = menus_;
+    const std::pair<const char*, QAction*> menuIcons[] = {
+        {"EXIT", m.exit},                    {"ELAN", m.enumerateLan},
+        {"PREAUDITED", m.loadPreAudited},    {"ADS", m.enumerateAds},
+        {"MANADD", m.addHostManually},       {"EXPFILE", m.exportHostList},
+        {"HOSTLIST", m.loadFromHostList},    {"FULLAUDIT", m.fullAuditAll},
+        {"CUSTAUDIT", m.customAuditAll},     {"SETTINGS", m.settings},
+        {"HELP", m.help},                    {"LOOKUP", m.checkForUpdates},
+        {"VIEWLOG", m.viewEventLogs},        {"DELETELOG", m.deleteEventLogs},
+        {"FULLAUDIT", m.fullAudit},          {"CUSTAUDIT", m.customAudit},
+        {"VIEWGRAPH", m.viewGraph},          {"REMOVEHOST", m.removeHosts},
+        {"LOOKUP", m.lookUpEvent},           {"LOOKUP", m.lookUpSummaryCode},
+        {"ADDTOIGNORE", m.addToIgnoreList},  {"ADDTOHIGHLIGHT", m.addToAlertList},
+        {"ADDTOHIGHLIGHT", m.addSummaryToAlertList},
     };
-    for (const auto& [key, item] : kMenuIcons)
-        SetMenuItemIcon(QLatin1String(key), QLatin1String(item));
+    for (const auto& [key, item] : menuIcons)
+        SetMenuItemIcon(QLatin1String(key), item);
 
     PositionHost();
     PositionMain();
@@ -657,15 +435,9 @@ void MainWindow::startUp()
     listView1_->setColumnWidth(0, listView1_->width() / 2);
     setEventColumnWidths(pixelsToTwips(systemList_->width()));
 
-    for (const char* name : {"sysPie", "appPie", "SecPie"}) {
-        auto* chart = findChild<ChartControl*>(QLatin1String(name));
-        for (int c = 1; c <= chart->columnCount(); ++c) {
-            chart->setColumn(c);
-            chart->setData(QStringLiteral("0"));
-        }
-    }
+    summaryPage_->zeroCharts();
 
-    lblselectedTab = tabBar2_->tabData(tabBar2_->currentIndex()).toString();
+    lblselectedTab_ = tabBar2_->tabData(tabBar2_->currentIndex()).toString();
 
     // The progress bar lives inside panel 2 of the status bar.
     pbar1_->setParent(st1_);
@@ -678,9 +450,69 @@ void MainWindow::startUp()
     LoadIgnoreList();
 }
 
-void MainWindow::SetMenuItemIcon(const QString& key, const QString& itemName)
+// The host list, its sources and the audits.
+void MainWindow::wireHosts()
 {
-    QAction* item = menuItem(itemName);
+    HostsContext c;
+    c.hostList = listView1_;
+    c.hostMenu = menus_.hostMenu;
+    c.viewGraph = menus_.viewGraph;
+    c.window = this;
+    c.panels = this;
+    c.progress = this;
+    c.prompts = context_.prompts;
+    c.work = work_;
+    c.liveSettings = [this] { return liveSettings(); };
+    hosts_ = new HostsController(std::move(c), this);
+
+    const MainMenus& m = menus_;
+    const std::pair<QAction*, void (HostsController::*)()> commands[] = {
+        {m.loadFromHostList, &HostsController::loadFromHostList},
+        {m.loadPreAudited, &HostsController::LoadPreAuditedHosts},
+        {m.addHostManually, &HostsController::addHostManually},
+        {m.exportHostList, &HostsController::exportHostList},
+        {m.removeHosts, &HostsController::removeSelectedHosts},
+        {m.deleteEventLogs, &HostsController::deleteEventLogs},
+        {m.fullAudit, &HostsController::fullAuditOfSelected},
+        {m.fullAuditAll, &HostsController::fullAuditOfAll},
+        {m.customAudit, &HostsController::customAuditOfSelection},
+        {m.customAuditAll, &HostsController::customAuditOfAll},
+    };
+    for (const auto& [action, handler] : commands)
+        connect(action, &QAction::triggered, hosts_, handler);
+    connect(hosts_, &HostsController::systemListClearRequested, systemModel_, &EventListModel::clear);
+    connect(hosts_, &HostsController::auditEnded, this, &MainWindow::closeWhenIdle);
+
+    // The list's mouse-down handler: right presses once they have selected,
+    // every other button through the viewport.
+    connect(listView1_, &ReportList::rightPressed, hosts_,
+            [this](const QPoint& globalPos) { hosts_->hostListMouseDown(Qt::RightButton, globalPos); });
+    listView1_->viewport()->installEventFilter(hosts_);
+}
+
+// Loading a host's logs into the event lists and the list commands.
+void MainWindow::wireViewer()
+{
+    LogViewerParts parts;
+    parts.lists = eventLists();
+    parts.boxes = filters_.boxes;
+    parts.hostList = listView1_;
+    parts.selectedHost = txtSelectedHost_;
+    parts.eventMenu = menus_.eventMenu;
+    parts.window = this;
+    viewer_ = new LogViewer(parts, *this, this);
+
+    const MainMenus& m = menus_;
+    connect(m.viewEventLogs, &QAction::triggered, viewer_, &LogViewer::viewEventLogs);
+    connect(m.addToAlertList, &QAction::triggered, viewer_, &LogViewer::addShownEventToAlertList);
+    connect(m.addToIgnoreList, &QAction::triggered, viewer_, &LogViewer::addShownEventToIgnoreList);
+    connect(m.lookUpEvent, &QAction::triggered, viewer_, &LogViewer::lookUpShownEvent);
+    connect(m.addSummaryToAlertList, &QAction::triggered, viewer_, &LogViewer::addSummaryCodeToAlertList);
+    connect(m.lookUpSummaryCode, &QAction::triggered, viewer_, &LogViewer::lookUpSummaryCode);
+}
+
+void MainWindow::SetMenuItemIcon(const QString& key, QAction* item)
+{
     const int index = ImageIndexByKey(key);
     if (item && index >= 0 && index < static_cast<int>(ilsIcons_.size()))
         item->setIcon(ilsIcons_[static_cast<size_t>(index)].second);
@@ -695,38 +527,18 @@ int MainWindow::ImageIndexByKey(const QString& key) const
     return -1;
 }
 
-QAction* MainWindow::menuItem(const QString& name) const
-{
-    return findChild<QAction*>(name);
-}
-
-namespace {
-
-// Moves every page onto the place of the first, hides it, and selects the first tab.
-void stackPages(const std::vector<QFrame*>& pages, QTabBar* tabs)
-{
-    for (size_t i = 1; i < pages.size(); ++i) {
-        pages[i]->setGeometry(pages[0]->geometry());
-        pages[i]->hide();
-    }
-    const QSignalBlocker block(tabs);
-    tabs->setCurrentIndex(0);
-}
-
-}  // namespace
-
 void MainWindow::PositionHost()
 {
     stackPages(posFrames_, tabBar1_);
     hostPage_ = 1;
-    TabStrip1Click();
+    hostTabClicked();
 }
 
 void MainWindow::PositionMain()
 {
     stackPages(mainFrames_, tabBar2_);
     mainPage_ = 1;
-    TabStrip2Click();  // selecting a tab runs its click, which shows the log's filter frame
+    mainTabClicked();  // selecting a tab runs its click, which shows the log's filter frame
     for (int tab = 1; tab <= 3; ++tab)
         setTabPicture(tab, 1);
 }
@@ -754,27 +566,27 @@ void MainWindow::selectMainTab(int tab)
     tabBar2_->setCurrentIndex(tab - 1);
 }
 
-void MainWindow::TabStrip1Click()
+void MainWindow::hostTabClicked()
 {
     posFrames_[static_cast<size_t>(hostPage_ - 1)]->hide();
     hostPage_ = tabBar1_->currentIndex() + 1;
     posFrames_[static_cast<size_t>(hostPage_ - 1)]->show();
 }
 
-void MainWindow::TabStrip2Click()
+void MainWindow::mainTabClicked()
 {
     mainFrames_[static_cast<size_t>(mainPage_ - 1)]->hide();
     mainPage_ = tabBar2_->currentIndex() + 1;
     mainFrames_[static_cast<size_t>(mainPage_ - 1)]->show();
-    lblselectedTab = tabBar2_->tabData(tabBar2_->currentIndex()).toString();
-    if (lblselectedTab.compare(kSystemTabKey, Qt::CaseInsensitive) == 0)
-        bringToFront(sysFilter_);
-    if (lblselectedTab.compare(kApplicationTabKey, Qt::CaseInsensitive) == 0)
-        bringToFront(appFilter_);
-    if (lblselectedTab.compare(kSecurityTabKey, Qt::CaseInsensitive) == 0)
-        bringToFront(secFilter_);
-    if (lblselectedTab.compare(kSummaryTabKey, Qt::CaseInsensitive) == 0)
-        bringToFront(hideFrames_);
+    lblselectedTab_ = tabBar2_->tabData(tabBar2_->currentIndex()).toString();
+    if (lblselectedTab_.compare(kSystemTabKey, Qt::CaseInsensitive) == 0)
+        bringToFront(filters_.sysFilter);
+    if (lblselectedTab_.compare(kApplicationTabKey, Qt::CaseInsensitive) == 0)
+        bringToFront(filters_.appFilter);
+    if (lblselectedTab_.compare(kSecurityTabKey, Qt::CaseInsensitive) == 0)
+        bringToFront(filters_.secFilter);
+    if (lblselectedTab_.compare(kSummaryTabKey, Qt::CaseInsensitive) == 0)
+        bringToFront(filters_.hideFrames);
 }
 
 QWidget* MainWindow::frontFilterFrame() const
@@ -783,7 +595,8 @@ QWidget* MainWindow::frontFilterFrame() const
     const QObjectList& children = client_->children();
     for (auto it = children.crbegin(); it != children.crend(); ++it) {
         QObject* child = *it;
-        if (child == hideFrames_ || child == sysFilter_ || child == appFilter_ || child == secFilter_)
+        if (child == filters_.hideFrames || child == filters_.sysFilter || child == filters_.appFilter
+            || child == filters_.secFilter)
             return static_cast<QWidget*>(child);
     }
     return nullptr;
@@ -792,7 +605,7 @@ QWidget* MainWindow::frontFilterFrame() const
 void MainWindow::setEventColumnWidths(double listWidthTwips)
 {
     const int width = twipsToPixels(eventColumnWidth(listWidthTwips));
-    for (QTableView* list : {systemList_, applicationList_, securityList_}) {
+    for (QTableView* list : eventLists()) {
         for (int c = 0; c < EventListModel::kColumns - 1; ++c)
             list->setColumnWidth(c, width);
     }
@@ -816,14 +629,15 @@ void MainWindow::layOut()
     in.statusHeight = pixelsToTwips(st1_->height());
     in.tabStrip1Width = pixelsToTwips(tabStrip1_->width());
     in.txtSelectedHostWidth = pixelsToTwips(txtSelectedHost_->width());
-    in.listView2Top = pixelsToTwips(listView2_->y());
-    in.listView2Height = pixelsToTwips(listView2_->height());
+    in.listView2Top = pixelsToTwips(summaryPage_->firstList()->y());
+    in.listView2Height = pixelsToTwips(summaryPage_->firstList()->height());
     in.majorVersion6 = context_.kernelMajor == 6;
     const MainLayout l = computeMainLayout(in);
 
     if (l.applyVersion6Tops) {
-        for (QWidget* w : {tabStrip1_, tabStrip2_, static_cast<QWidget*>(hideFrames_), static_cast<QWidget*>(secFilter_),
-                           static_cast<QWidget*>(sysFilter_), static_cast<QWidget*>(appFilter_)})
+        for (QWidget* w : {tabStrip1_, tabStrip2_, static_cast<QWidget*>(filters_.hideFrames),
+                           static_cast<QWidget*>(filters_.secFilter), static_cast<QWidget*>(filters_.sysFilter),
+                           static_cast<QWidget*>(filters_.appFilter)})
             setTopTwips(w, 500);
         setTopTwips(posFrames_[0], 980);
         for (QFrame* f : mainFrames_)
@@ -839,11 +653,10 @@ void MainWindow::layOut()
         setSizeTwips(f, l.mainFrameWidth, l.mainFrameHeight);
     for (QTableView* list : {systemList_, applicationList_, securityList_})
         setSizeTwips(list, l.eventListWidth, l.eventListHeight);
-    setSizeTwips(picture1_, l.picture1Width, l.picture1Height);
+    setSizeTwips(summaryPage_, l.picture1Width, l.picture1Height);
     // lblEventDetail sits under the summary lists by the page's own layout.
     txtSelectedHost_->move(twipsToPixels(l.txtSelectedHostLeft), txtSelectedHost_->y());
     setEventColumnWidths(l.eventListWidth);
-    laidOut_ = true;
 
     if (l.newOuterWidth != in.outerWidth || l.newOuterHeight != in.outerHeight) {
         const int extraW = width() - clientW;
@@ -860,11 +673,6 @@ bool MainWindow::event(QEvent* event)
     return QMainWindow::event(event);
 }
 
-void MainWindow::resizeEvent(QResizeEvent* event)
-{
-    QMainWindow::resizeEvent(event);
-}
-
 void MainWindow::Activate()
 {
     busyMessage_ = QStringLiteral("Patience Is Gold.. Please Wait For A Moment...");
@@ -876,6 +684,15 @@ void MainWindow::Activate()
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
+    // Closing in the middle of an audit or a transfer stops it at its next
+    // safe point (a transfer is abandoned before any stored file is touched;
+    // the files of a host being written are completed) and closes then.
+    if (work_->busy() || hosts_->auditRunning()) {
+        work_->requestStop();
+        closePending_ = true;
+        event->ignore();
+        return;
+    }
     // Every window still loaded goes with the main window, hidden ones included.
     if (settingsWindow_)
         settingsWindow_->close();
@@ -888,10 +705,16 @@ void MainWindow::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
+void MainWindow::closeWhenIdle()
+{
+    if (closePending_ && !work_->busy() && !hosts_->auditRunning())
+        QTimer::singleShot(0, this, &QWidget::close);
+}
+
 SettingsWindow* MainWindow::settingsWindow()
 {
     if (!settingsWindow_)
-        settingsWindow_ = new SettingsWindow(store_, context_.programFolder, *context_.prompts, *this);
+        settingsWindow_ = new SettingsWindow(store_, context_.dataFolder, *context_.prompts, *this);
     return settingsWindow_;
 }
 
@@ -909,6 +732,8 @@ void MainWindow::setPanelText(int panel, const QString& text)
     if (panel < 1 || panel > 5)
         return;
     panels_[panel - 1]->setText(text);
+    // A text longer than its panel is read whole from the tooltip.
+    panels_[panel - 1]->setToolTip(text);
     layOutStatusPanels();
 }
 
@@ -970,16 +795,17 @@ void MainWindow::setProgressVisible(bool visible)
 
 ViewOptions MainWindow::viewOptions() const
 {
-    return {shogrid_->isChecked(), highlightpatt_->isChecked(), hideignore_->isChecked()};
+    return {menus_.showGrid->isChecked(), menus_.highlightPatterns->isChecked(), menus_.hideIgnored->isChecked()};
 }
 
 void MainWindow::applyViewOptions(const ViewOptions& options)
 {
-    shogrid_->setChecked(options.showgrid);
-    for (QTableView* list : {systemList_, applicationList_, securityList_, static_cast<QTableView*>(listView1_)})
+    menus_.showGrid->setChecked(options.showgrid);
+    for (QTableView* list : eventLists())
         list->setShowGrid(options.showgrid);
-    highlightpatt_->setChecked(options.highpat);
-    hideignore_->setChecked(options.hideignore);
+    listView1_->setShowGrid(options.showgrid);
+    menus_.highlightPatterns->setChecked(options.highpat);
+    menus_.hideIgnored->setChecked(options.hideignore);
 }
 
 void MainWindow::setScheduleTimerEnabled(bool enabled)
@@ -992,20 +818,21 @@ void MainWindow::setScheduleTimerEnabled(bool enabled)
 
 void MainWindow::showGridLinesToggled()
 {
-    const bool on = shogrid_->isChecked();
-    for (QTableView* list : {systemList_, applicationList_, securityList_, static_cast<QTableView*>(listView1_)})
+    const bool on = menus_.showGrid->isChecked();
+    for (QTableView* list : eventLists())
         list->setShowGrid(on);
+    listView1_->setShowGrid(on);
     store_.write(QStringLiteral("showgrid"), flagText(on));
 }
 
 void MainWindow::highlightPatternsToggled()
 {
-    store_.write(QStringLiteral("highpat"), flagText(highlightpatt_->isChecked()));
+    store_.write(QStringLiteral("highpat"), flagText(menus_.highlightPatterns->isChecked()));
 }
 
 void MainWindow::hideIgnoredToggled()
 {
-    store_.write(QStringLiteral("hideignore"), flagText(hideignore_->isChecked()));
+    store_.write(QStringLiteral("hideignore"), flagText(menus_.hideIgnored->isChecked()));
 }
 
 // ---- commands ----
@@ -1013,16 +840,15 @@ void MainWindow::hideIgnoredToggled()
 void MainWindow::toolbarButtonClick(int index)
 {
     // The mirrored menu items run the same operation.
-    static const std::pair<int, const char*> kMirrors[] = {
-        {1, "enumLan"},  {2, "loadfrmlist"}, {3, "loadpreaudited"},       {4, "addhostmanually"},
-        {5, "exporthostlist"}, {7, "runFullauditAllhost"}, {8, "runcustomforallhosts"}, {10, "highlightpatt"},
-        {11, "shogrid"}, {12, "hideignore"},  {13, "settings"},           {16, "help"},
+    const MainMenus& m = menus_;
+    const std::pair<int, QAction*> mirrors[] = {
+        {1, m.enumerateLan},  {2, m.loadFromHostList},  {3, m.loadPreAudited},     {4, m.addHostManually},
+        {5, m.exportHostList}, {7, m.fullAuditAll},     {8, m.customAuditAll},     {10, m.highlightPatterns},
+        {11, m.showGrid},     {12, m.hideIgnored},      {13, m.settings},          {16, m.help},
     };
-    for (const auto& [number, item] : kMirrors) {
-        if (index == number) {
-            if (QAction* action = menuItem(QLatin1String(item)))
-                action->trigger();
-        }
+    for (const auto& [number, item] : mirrors) {
+        if (index == number)
+            item->trigger();
     }
 }
 
@@ -1055,16 +881,18 @@ void MainWindow::exitClick()
     close();
 }
 
-void MainWindow::chkupdateClick()
+void MainWindow::checkForUpdatesClick()
 {
     // The hourglass lasts until the answer has been read and the panel emptied.
     const WaitCursor wait;
     setPanelText(1, QStringLiteral("Checking For Update..."));
-    // The fetch blocks the event loop: paint the text now so that it is seen meanwhile.
-    st1_->repaint();
-    const UpdateCheck check = CheckForNewVersion(*context_.http, context_.makerServer, programVersion());
+    HttpGet& http = *context_.http;
+    const QString server = context_.makerServer;
+    const UpdateCheck check = work_->run([&] { return CheckForNewVersion(http, server, programVersion()); });
     runningVersion_ = check.runningVersion;
     latestVersion_ = check.latestVersion;
+    if (work_->stopRequested())
+        return;  // closing: no answer to read
     const bool failed = check.outcome == UpdateCheck::Outcome::FetchFailed
                         || check.outcome == UpdateCheck::Outcome::Malformed;
     context_.prompts->message(updateCheckMessage(check), failed ? Prompts::Icon::Warning : Prompts::Icon::Information);
@@ -1075,106 +903,71 @@ void MainWindow::chkupdateClick()
 
 QString MainWindow::alertPatternsPath() const
 {
-    return joinPath(context_.programFolder, kAlertPatternsFile);
+    return alertIgnorePage_->alerts().path();
 }
 
 QString MainWindow::ignoreListPath() const
 {
-    return joinPath(context_.programFolder, kIgnoreListFile);
-}
-
-void MainWindow::loadPatternList(const QString& path, ReportList* list, const QString&)
-{
-    const PatternLoad load = loadPatternFile(path);
-    if (load.status == PatternFileStatus::Failed) {
-        context_.prompts->message(QStringLiteral("Could not read \"%1\": %2. The list is left as it was.").arg(path, load.error),
-                                  Prompts::Icon::Warning);
-        return;
-    }
-    if (load.status == PatternFileStatus::Created)
-        return;  // a new empty file; the list keeps its items
-    list->clearItems();
-    for (const QString& entry : load.entries)
-        list->addItem(entry);
+    return alertIgnorePage_->ignored().path();
 }
 
 void MainWindow::LoadAlertPatterns()
 {
-    loadPatternList(alertPatternsPath(), alertList_, QString());
+    alertIgnorePage_->alerts().load();
 }
 
 void MainWindow::LoadIgnoreList()
 {
-    loadPatternList(ignoreListPath(), ignoreList_, QString());
+    alertIgnorePage_->ignored().load();
 }
 
-namespace {
-QString writeFailure(const QString& path, const QString& error)
-{
-    return QStringLiteral("Could not write \"%1\": %2. The list is left as it was.").arg(path, error);
-}
-}  // namespace
+// ---- what the log viewer reads and changes ----
 
-void MainWindow::alertAddClick()
+bool MainWindow::hideIgnoredCodes() const
 {
-    QString error;
-    const PatternFileStatus status = appendPatternEntry(alertPatternsPath(), txtAlert_->text(), &error);
-    if (status == PatternFileStatus::Failed) {
-        context_.prompts->message(writeFailure(alertPatternsPath(), error), Prompts::Icon::Warning);
-        return;
-    }
-    if (status == PatternFileStatus::Created)
-        setPanelText(1, QStringLiteral("Alert Pattern file modified.."));
-    txtAlert_->clear();
-    LoadAlertPatterns();
+    return menus_.hideIgnored->isChecked();
 }
 
-void MainWindow::ignoreAddClick()
+bool MainWindow::highlightAlertPatterns() const
 {
-    if (txtIgnore_->text().isEmpty())
-        return;
-    QString error;
-    const PatternFileStatus status = appendPatternEntry(ignoreListPath(), txtIgnore_->text(), &error);
-    if (status == PatternFileStatus::Failed) {
-        context_.prompts->message(writeFailure(ignoreListPath(), error), Prompts::Icon::Warning);
-        return;
-    }
-    if (status == PatternFileStatus::Created)
-        setPanelText(1, QStringLiteral("Ignore list modified.."));
-    txtIgnore_->clear();
-    LoadIgnoreList();
+    return menus_.highlightPatterns->isChecked();
 }
 
-bool MainWindow::rewritePatterns(const QString& path, ReportList* list, const QString& removed, const QString& missingText)
+QStringList MainWindow::alertPatterns() const
 {
-    QStringList items;
-    for (int row = 0; row < list->rowCount(); ++row)
-        items.append(list->itemText(row));
-    QString error;
-    const PatternFileStatus status = rewritePatternFileWithout(path, items, removed, &error);
-    if (status == PatternFileStatus::Failed) {
-        context_.prompts->message(writeFailure(path, error), Prompts::Icon::Warning);
-        return false;
-    }
-    if (status == PatternFileStatus::Created)
-        setPanelText(1, missingText);
-    return true;
+    return alertIgnorePage_->alerts().entries();
 }
 
-void MainWindow::alertDelClick()
+QStringList MainWindow::ignoredCodes() const
 {
-    if (!rewritePatterns(alertPatternsPath(), alertList_, txtAlert_->text(), QStringLiteral("Alert Pattern file modified..")))
-        return;
-    txtAlert_->clear();
-    LoadAlertPatterns();
+    return alertIgnorePage_->ignored().entries();
 }
 
-void MainWindow::ignoreDelClick()
+ReportList* MainWindow::selectedSummaryList() const
 {
-    if (!rewritePatterns(ignoreListPath(), ignoreList_, txtIgnore_->text(), QStringLiteral("Ignore list modified..")))
-        return;
-    txtIgnore_->clear();
-    LoadIgnoreList();
+    return summaryPage_->selectedList();
+}
+
+void MainWindow::addEventCode(const QString& code, PatternList list)
+{
+    PatternListEditor& editor = list == PatternList::Alert ? alertIgnorePage_->alerts() : alertIgnorePage_->ignored();
+    editor.appendEntry(code);
+}
+
+void MainWindow::focusHostList()
+{
+    // A control on a page not shown cannot take the focus: its page comes forward first.
+    if (!listView1_->isVisibleTo(this))
+        selectHostTab(1);
+    listView1_->setFocus();
+}
+
+void MainWindow::focusAlertCodeBox()
+{
+    QLineEdit* box = alertIgnorePage_->alerts().entryBox();
+    if (!box->isVisibleTo(this))
+        selectHostTab(3);
+    box->setFocus();
 }
 
 }  // namespace corvatrix

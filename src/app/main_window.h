@@ -1,47 +1,48 @@
 #pragma once
 
+#include "log_viewer.h"
 #include "services.h"
 #include "settings_fields.h"
 #include "settings_store.h"
 #include "settings_window.h"
+#include "type_filter_frames.h"
 
 #include <QIcon>
 #include <QMainWindow>
 #include <QPointer>
 
-#include <memory>
+#include <array>
 #include <utility>
 #include <vector>
 
 class QAction;
-class QCheckBox;
 class QFrame;
 class QLabel;
 class QLineEdit;
 class QMenu;
-class QPlainTextEdit;
 class QProgressBar;
-class QPushButton;
-class QRadioButton;
 class QTabBar;
 class QTableView;
 class QTimer;
 class QToolBar;
-class QToolButton;
 
 namespace corvatrix {
 
 class AboutWindow;
-class ChartControl;
-class HostsController;
-class LogViewer;
+class AlertIgnorePage;
+class AnalysisSummaryPage;
+class BackgroundWork;
 class EventListModel;
+class HostListPage;
+class HostsController;
 class HttpGet;
 class ReportList;
+class SearchAnalysisPage;
 
 // What the main window is given by main() (or by a test).
 struct AppContext {
-    QString programFolder;  // executable's folder: help file, pattern lists
+    QString programFolder;  // the executable's folder, which may be read-only: the help file
+    QString dataFolder;     // the user's data folder: pattern lists, default log folder, pages written
     QString settingsPath;   // the settings store's file
     Prompts* prompts = nullptr;
     ShellOpener* shell = nullptr;
@@ -50,20 +51,59 @@ struct AppContext {
     int kernelMajor = 0;    // the layout's operating-system test
 };
 
-// Form1: the main window and frame of the program.
-class MainWindow : public QMainWindow, public StatusPanels, public ProgressSink, public SettingsHost {
+// The items of the menu bar and of the three popup menus.
+struct MainMenus {
+    // File
+    QAction* exit = nullptr;
+    // Hosts
+    QAction* enumerateLan = nullptr;
+    QAction* enumerateAds = nullptr;
+    QAction* loadFromHostList = nullptr;
+    QAction* loadPreAudited = nullptr;
+    QAction* addHostManually = nullptr;
+    QAction* exportHostList = nullptr;
+    // Run
+    QAction* fullAuditAll = nullptr;
+    QAction* customAuditAll = nullptr;
+    // Preferences
+    QAction* highlightPatterns = nullptr;
+    QAction* hideIgnored = nullptr;
+    QAction* showGrid = nullptr;
+    QAction* settings = nullptr;
+    // Help
+    QAction* help = nullptr;
+    QAction* checkForUpdates = nullptr;
+    QAction* about = nullptr;
+    // MyMenu: the host list's popup
+    QMenu* hostMenu = nullptr;
+    QAction* viewEventLogs = nullptr;
+    QAction* deleteEventLogs = nullptr;
+    QAction* fullAudit = nullptr;
+    QAction* customAudit = nullptr;
+    QAction* viewGraph = nullptr;
+    QAction* removeHosts = nullptr;
+    // popmeup2: the event lists' popup
+    QMenu* eventMenu = nullptr;
+    QAction* addToAlertList = nullptr;
+    QAction* addToIgnoreList = nullptr;
+    QAction* lookUpInQuarnvel = nullptr;
+    QAction* lookUpEvent = nullptr;
+    // popmeup3: the Analysis Summary lists' popup
+    QMenu* summaryMenu = nullptr;
+    QAction* addSummaryToAlertList = nullptr;
+    QAction* lookUpSummaryCode = nullptr;
+};
+
+// Form1: the main window and frame of the program. It builds the pages of
+// the subsystems, lays them out, and wires their commands to its menus.
+class MainWindow : public QMainWindow,
+                   public StatusPanels,
+                   public ProgressSink,
+                   public SettingsHost,
+                   private ViewerHost {
     Q_OBJECT
-    // The subsystems' commands work on this window's lists and fields.
-    friend class HostsController;
-    friend class LogViewer;
 
 public:
-    // Tab keys of the right tab strip, blanks included.
-    static const QString kSystemTabKey;
-    static const QString kApplicationTabKey;
-    static const QString kSecurityTabKey;
-    static const QString kSummaryTabKey;
-
     explicit MainWindow(AppContext context, QWidget* parent = nullptr);
     ~MainWindow() override;
 
@@ -91,24 +131,21 @@ public:
     AboutWindow* aboutWindow();
     bool aboutWindowLoaded() const { return !aboutWindow_.isNull(); }
 
-    // Hidden state shared with other windows.
-    QString lblReturn = QStringLiteral("lblReturn");
-    QString AuditStat;
-    QString lblselectedTab;
-    QString lblselectedTab2 = QStringLiteral("lblselectedTab2");
+    // lblselectedTab: the key of the selected tab of the right tab strip.
+    QString selectedTabKey() const override { return lblselectedTab_; }
 
     int hostPageIndex() const { return hostPage_; }
     int mainPageIndex() const { return mainPage_; }
     void selectHostTab(int tab);  // 1..3, runs the page switch
     void selectMainTab(int tab);  // 1..4, runs the page switch
     QWidget* frontFilterFrame() const;
-    void setTabPicture(int tab, int picture);  // right tab strip, picture 1 or 2
+    void setTabPicture(int tab, int picture) override;  // right tab strip, picture 1 or 2
     int tabPicture(int tab) const;
 
     // Procedures of the window.
     void PositionHost();
     void PositionMain();
-    void SetMenuItemIcon(const QString& key, const QString& itemName);
+    void SetMenuItemIcon(const QString& key, QAction* item);
     int ImageIndexByKey(const QString& key) const;
     void LoadAlertPatterns();
     void LoadIgnoreList();
@@ -121,13 +158,13 @@ public:
     void settingsClick();
     void aboutClick();
     void exitClick();
-    void chkupdateClick();
-    void alertAddClick();
-    void alertDelClick();
-    void ignoreAddClick();
-    void ignoreDelClick();
+    void checkForUpdatesClick();
 
-    QAction* menuItem(const QString& name) const;
+    const MainMenus& menus() const { return menus_; }
+    HostsController* hosts() const { return hosts_; }
+    LogViewer* viewer() const { return viewer_; }
+    AnalysisSummaryPage* summaryPage() const { return summaryPage_; }
+    BackgroundWork& backgroundWork() const { return *work_; }
     QTimer* autoAuditTimer() const { return tmrAutoAudit_; }
     const QString& busyMessage() const { return busyMessage_; }
     int busyMessageTimeout() const { return busyTimeoutMs_; }
@@ -140,13 +177,22 @@ public:
 
 protected:
     bool event(QEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    // Each subsystem connects its commands in a file of its own.
-    void wireHosts();   // main_window_hosts.cpp
-    void wireViewer();  // main_window_viewer.cpp
+    // ViewerHost
+    QString logFolder() override { return liveSettings().txtLogPath; }
+    bool hideIgnoredCodes() const override;
+    bool highlightAlertPatterns() const override;
+    QStringList alertPatterns() const override;
+    QStringList ignoredCodes() const override;
+    ReportList* selectedSummaryList() const override;
+    void addEventCode(const QString& code, PatternList list) override;
+    void focusHostList() override;
+    void focusAlertCodeBox() override;
+    Prompts& prompts() override { return *context_.prompts; }
+    ShellOpener& shell() override { return *context_.shell; }
+    QString makerServer() const override { return context_.makerServer; }
 
     void buildMenus();
     void buildToolbar();
@@ -155,24 +201,26 @@ private:
     void buildFilterRow();
     void buildStatusBar();
     void startUp();
+    void wireHosts();
+    void wireViewer();
     void bringToFront(QFrame* filterFrame);
     void layOutStatusPanels();
-    void TabStrip1Click();
-    void TabStrip2Click();
+    void hostTabClicked();
+    void mainTabClicked();
     void showGridLinesToggled();
     void highlightPatternsToggled();
     void hideIgnoredToggled();
     void setEventColumnWidths(double listWidthTwips);
-    void loadPatternList(const QString& path, ReportList* list, const QString& missingText);
-    void appendPattern(const QString& path, const QString& entry, const QString& missingText);
-    bool rewritePatterns(const QString& path, ReportList* list, const QString& removed, const QString& missingText);
-    QWidget* clientArea() const { return client_; }
-    QAction* addItem(QMenu* menu, const char* name, const QString& caption);
+    std::array<QTableView*, 3> eventLists() const { return {systemList_, applicationList_, securityList_}; }
+    // Closes the window once the work that held back its closing has ended.
+    void closeWhenIdle();
 
     AppContext context_;
     SettingsStore store_;
     QPointer<SettingsWindow> settingsWindow_;
     QPointer<AboutWindow> aboutWindow_;
+    BackgroundWork* work_ = nullptr;
+    MainMenus menus_;
 
     QWidget* client_ = nullptr;
     QToolBar* toolbar_ = nullptr;
@@ -181,12 +229,12 @@ private:
     QTabBar* tabBar1_ = nullptr;
     QWidget* tabStrip2_ = nullptr;
     QTabBar* tabBar2_ = nullptr;
+    HostListPage* hostListPage_ = nullptr;
+    SearchAnalysisPage* searchPage_ = nullptr;
+    AlertIgnorePage* alertIgnorePage_ = nullptr;
     std::vector<QFrame*> posFrames_;
     std::vector<QFrame*> mainFrames_;
-    QFrame* hideFrames_ = nullptr;
-    QFrame* sysFilter_ = nullptr;
-    QFrame* appFilter_ = nullptr;
-    QFrame* secFilter_ = nullptr;
+    TypeFilterFrames filters_;
     QFrame* st1_ = nullptr;
     QLabel* panels_[5] = {};
     QProgressBar* pbar1_ = nullptr;
@@ -199,29 +247,20 @@ private:
     EventListModel* systemModel_ = nullptr;
     EventListModel* applicationModel_ = nullptr;
     EventListModel* securityModel_ = nullptr;
-    QWidget* picture1_ = nullptr;
-    ReportList* listView2_ = nullptr;
-    QLabel* lblEventDetail_ = nullptr;
-    ReportList* alertList_ = nullptr;
-    ReportList* ignoreList_ = nullptr;
-    QLineEdit* txtAlert_ = nullptr;
-    QLineEdit* txtIgnore_ = nullptr;
+    AnalysisSummaryPage* summaryPage_ = nullptr;
 
     HostsController* hosts_ = nullptr;
     LogViewer* viewer_ = nullptr;
 
-    QAction* shogrid_ = nullptr;
-    QAction* highlightpatt_ = nullptr;
-    QAction* hideignore_ = nullptr;
     std::vector<std::pair<int, QAction*>> toolbarButtons_;
     std::vector<std::pair<QString, QIcon>> ilsIcons_;
-    QList<QIcon> imageList1_;  // TypeIcon images 1..8
     QList<QIcon> imageList2_;  // tab pictures 1..2
     int tabPictures_[4] = {1, 1, 1, 1};
 
+    QString lblselectedTab_;
     int hostPage_ = 1;
     int mainPage_ = 1;
-    bool laidOut_ = false;
+    bool closePending_ = false;
     QString busyMessage_;
     int busyTimeoutMs_ = 0;
     QString runningVersion_;

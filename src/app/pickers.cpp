@@ -35,12 +35,16 @@ QString BrowseForFolder(Prompts& prompts, const QString& title, const QString& d
     return path;
 }
 
-QString BrowseForFile(Prompts& prompts, const QString& initialFolder, const QString& filter,
-                      const QString& title)
+namespace {
+
+using FilePick = std::optional<QString> (Prompts::*)(const QString&, const QList<FileFilter>&, const QString&);
+
+QString browse(Prompts& prompts, FilePick pick, const QString& initialFolder, const QString& filter,
+               const QString& title)
 {
     static const QRegularExpression driveRoot(QStringLiteral("^[A-Za-z]:\\\\?$"));
     const QString start = driveRoot.match(initialFolder).hasMatch() ? QDir::homePath() : initialFolder;
-    const std::optional<QString> picked = prompts.pickOpenFile(start, fileFilterList(filter), title);
+    const std::optional<QString> picked = (prompts.*pick)(start, fileFilterList(filter), title);
     if (!picked)
         return {};
     // Blanks only: a tab or line end is part of a Linux file name.
@@ -52,6 +56,20 @@ QString BrowseForFile(Prompts& prompts, const QString& initialFolder, const QStr
     while (end > begin && path.at(end - 1) == u' ')
         --end;
     return path.mid(begin, end - begin);
+}
+
+}  // namespace
+
+QString BrowseForFile(Prompts& prompts, const QString& initialFolder, const QString& filter,
+                      const QString& title)
+{
+    return browse(prompts, &Prompts::pickOpenFile, initialFolder, filter, title);
+}
+
+QString BrowseForSaveFile(Prompts& prompts, const QString& initialFolder, const QString& filter,
+                          const QString& title)
+{
+    return browse(prompts, &Prompts::pickSaveFile, initialFolder, filter, title);
 }
 
 }  // namespace corvatrix

@@ -18,5 +18,8 @@ QString BrowseForFolder(Prompts& prompts, const QString& title, const QString& d
 // A Windows drive root as initial folder ("c:\") stands for the user's home folder.
 QString BrowseForFile(Prompts& prompts, const QString& initialFolder, const QString& filter,
                       const QString& title);
+// The same rules, for a file to write.
+QString BrowseForSaveFile(Prompts& prompts, const QString& initialFolder, const QString& filter,
+                          const QString& title);
 
 }  // namespace corvatrix

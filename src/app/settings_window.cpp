@@ -49,6 +49,7 @@ SettingsWindow::SettingsWindow(SettingsStore& store, QString programFolder, Prom
 {
     setObjectName(QStringLiteral("Form3"));
     setWindowTitle(QStringLiteral("Settings"));
+    useDialogTitleBar(this);
     setAttribute(Qt::WA_DeleteOnClose);
     setModal(true);
     build();

@@ -55,6 +55,10 @@ public:
     virtual std::optional<QString> pickOpenFile(const QString& initialFolder,
                                                 const QList<FileFilter>& filters,
                                                 const QString& title) = 0;
+    // The same for a file to write: the dialog's button says so.
+    virtual std::optional<QString> pickSaveFile(const QString& initialFolder,
+                                                const QList<FileFilter>& filters,
+                                                const QString& title) = 0;
 };
 
 // Hands files and addresses to the desktop; never a command line.

@@ -8,6 +8,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <atomic>
+
 namespace corvatrix {
 
 struct WsmanOptions {
@@ -26,6 +28,8 @@ struct WsmanOptions {
     int maxEnvelopeSize = 512000;
     // A Pull the host could not fill in time keeps its context and is asked again.
     int maxTimedOutPulls = 10;
+    // When set and it turns true, a transfer under way ends soon.
+    const std::atomic<bool>* stop = nullptr;
 
     // Defaults, with caFile taken from SSL_CERT_FILE.
     static WsmanOptions fromEnvironment();

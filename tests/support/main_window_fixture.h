@@ -8,6 +8,7 @@
 #include "report_list.h"
 #include "support/test_services.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -46,15 +47,21 @@ protected:
     int kernelMajor = 5;
 
     QString programFolder() const { return dir.filePath(QStringLiteral("program")); }
+    QString dataFolder() const { return dir.filePath(QStringLiteral("data")); }
     QString settingsPath() const { return dir.filePath(QStringLiteral("config/corvatrix.ini")); }
     SettingsStore store() const { return SettingsStore(settingsPath()); }
 
-    void SetUp() override { QDir().mkpath(programFolder()); }
+    void SetUp() override
+    {
+        QDir().mkpath(programFolder());
+        QDir().mkpath(dataFolder());
+    }
 
     MainWindow* start()
     {
         AppContext c;
         c.programFolder = programFolder();
+        c.dataFolder = dataFolder();
         c.settingsPath = settingsPath();
         c.prompts = &prompts;
         c.shell = &shell;
@@ -80,6 +87,14 @@ protected:
         flushDeletes();
     }
 
+    // A menu or popup menu item by its control name.
+    QAction* menuItem(const QString& name) const
+    {
+        auto* item = window->findChild<QAction*>(name);
+        EXPECT_NE(item, nullptr) << name.toStdString();
+        return item;
+    }
+
     template <typename T>
     T* child(const char* name) const
     {
@@ -88,15 +103,15 @@ protected:
         return w;
     }
 
-    // A file of the program folder ("alertpatterns.txt", ...).
-    QByteArray programFile(const char* name) const
+    // A file the program writes into the data folder ("alertpatterns.txt", ...).
+    QByteArray dataFile(const char* name) const
     {
-        QFile f(programFolder() + u'/' + QLatin1String(name));
+        QFile f(dataFolder() + u'/' + QLatin1String(name));
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
     }
-    void writeProgramFile(const char* name, const QByteArray& bytes) const
+    void writeDataFile(const char* name, const QByteArray& bytes) const
     {
-        QFile f(programFolder() + u'/' + QLatin1String(name));
+        QFile f(dataFolder() + u'/' + QLatin1String(name));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(bytes);
     }

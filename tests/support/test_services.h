@@ -47,7 +47,13 @@ public:
     std::optional<QString> pickOpenFile(const QString& initialFolder, const QList<FileFilter>& filters,
                                         const QString& title) override
     {
-        fileRequests.push_back({initialFolder, filters, title});
+        fileRequests.push_back({initialFolder, filters, title, false});
+        return take(files_);
+    }
+    std::optional<QString> pickSaveFile(const QString& initialFolder, const QList<FileFilter>& filters,
+                                        const QString& title) override
+    {
+        fileRequests.push_back({initialFolder, filters, title, true});
         return take(files_);
     }
 
@@ -55,6 +61,7 @@ public:
         QString initialFolder;
         QList<FileFilter> filters;
         QString title;
+        bool save = false;  // a file to write
     };
     std::vector<Message> messages;
     // Runs while a message box is "open", to look at the program meanwhile.

@@ -1,5 +1,7 @@
 #include "add_host_dialog.h"
 
+#include "qt_services.h"
+
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -14,6 +16,7 @@ AddHostDialog::AddHostDialog(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("Form6"));
     setWindowTitle(QStringLiteral("Add Host"));
+    useDialogTitleBar(this);
     setAttribute(Qt::WA_DeleteOnClose);
 
     auto* frame1 = new QGroupBox(QStringLiteral("Add Host"), this);

@@ -1,18 +1,17 @@
 #include "hosts_controller.h"
 
 #include "add_host_dialog.h"
+#include "background_work.h"
 #include "custom_audit_dialog.h"
 #include "host_list_file.h"
 #include "host_status_cell.h"
 #include "host_text.h"
-#include "main_window.h"
 #include "pickers.h"
 #include "qt_services.h"
 #include "report_list.h"
 #include "stored_logs.h"
+#include "type_images.h"
 #include "wsman_client.h"
-
-#include "event_list_model.h"
 
 #include <QAction>
 #include <QApplication>
@@ -43,7 +42,26 @@ private:
 
 }  // namespace
 
-HostsController::HostsController(MainWindow& window) : QObject(&window), window_(window)
+// What the audit engine changes on the window besides the panels, sent from
+// the worker to the window thread in order with the panel texts.
+class HostsController::ViewRelay : public AuditView {
+public:
+    explicit ViewRelay(HostsController& hosts) : hosts_(hosts) {}
+    void clearSystemList() override
+    {
+        hosts_.context_.work->post(0, [this] { emit hosts_.systemListClearRequested(); });
+    }
+    void setBusyPointer(bool busy) override
+    {
+        hosts_.context_.work->post(0, [this, busy] { hosts_.setBusyPointer(busy); });
+    }
+
+private:
+    HostsController& hosts_;
+};
+
+HostsController::HostsController(HostsContext context, QObject* parent)
+    : QObject(parent), context_(std::move(context))
 {
     setObjectName(QStringLiteral("HostsController"));
 }
@@ -61,7 +79,7 @@ void HostsController::setProbe(quint16 port, int delayMs)
 
 ReportList& HostsController::list() const
 {
-    return *window_.listView1_;
+    return *context_.hostList;
 }
 
 bool HostsController::isSelected(int row) const
@@ -80,12 +98,12 @@ int HostsController::selectedItemRow() const
 
 void HostsController::setHostCount()
 {
-    window_.setPanelText(4, hostCountText(list().rowCount()));
+    context_.panels->setPanelText(4, hostCountText(list().rowCount()));
 }
 
 void HostsController::addHost(const QString& text, const QString& statusText)
 {
-    list().addItem(text, window_.imageList1_.value(0), {statusText});
+    list().addItem(text, typeImage(1), {statusText});
 }
 
 void HostsController::markHost(int row, bool error)
@@ -93,14 +111,14 @@ void HostsController::markHost(int row, bool error)
     if (row < 0 || row >= list().rowCount())
         return;
     const int icon = error ? HostStatusCell::kAuditError : HostStatusCell::kAuditedOk;
-    HostStatusCell(list(), row).setReportIcon(icon, window_.imageList1_.value(icon - 1));
+    HostStatusCell(list(), row).setReportIcon(icon, typeImage(icon));
 }
 
 // ---- sources of hosts ----
 
-void HostsController::loadfrmlist()
+void HostsController::loadFromHostList()
 {
-    const QString path = BrowseForFile(*window_.context().prompts, kPickerFolder, kTextFileFilter, QString());
+    const QString path = BrowseForFile(*context_.prompts, kPickerFolder, kTextFileFilter, QString());
     if (path.isEmpty()) {
         setHostCount();
         return;
@@ -112,27 +130,22 @@ void HostsController::loadfrmlist()
     for (const QString& host : hosts)
         addHost(host);
     if (!read)
-        window_.setPanelText(1, QStringLiteral("Cannot read the host list %1: %2")
-                                    .arg(QDir::toNativeSeparators(path), error));
+        context_.panels->setPanelText(1, QStringLiteral("Cannot read the host list %1: %2")
+                                             .arg(QDir::toNativeSeparators(path), error));
     setHostCount();
-}
-
-void HostsController::loadpreaudited()
-{
-    LoadPreAuditedHosts();
 }
 
 void HostsController::LoadPreAuditedHosts()
 {
     list().clearItems();
-    for (const QString& host : corvatrix::LoadPreAuditedHosts(window_.liveSettings().txtLogPath))
+    for (const QString& host : corvatrix::LoadPreAuditedHosts(context_.liveSettings().txtLogPath))
         addHost(host);
     setHostCount();
 }
 
-void HostsController::addhostmanually()
+void HostsController::addHostManually()
 {
-    auto* form6 = new AddHostDialog(&window_);
+    auto* form6 = new AddHostDialog(context_.window);
     connect(form6, &AddHostDialog::hostEntered, this, [this](const QString& host) { addHost(host); });
     form6->setWindowModality(Qt::ApplicationModal);
     form6->show();
@@ -140,17 +153,17 @@ void HostsController::addhostmanually()
 
 // ---- commands on the list ----
 
-void HostsController::exporthostlist()
+void HostsController::exportHostList()
 {
     if (list().rowCount() == 0) {
-        window_.setPanelText(1, QStringLiteral("Populate the hosts for exporting..."));
+        context_.panels->setPanelText(1, QStringLiteral("Populate the hosts for exporting..."));
         return;
     }
-    window_.setPanelText(1, QString());
-    const QString chosen = BrowseForFile(*window_.context().prompts, kPickerFolder, kTextFileFilter,
-                                         QStringLiteral("Save to.."));
+    context_.panels->setPanelText(1, QString());
+    const QString chosen = BrowseForSaveFile(*context_.prompts, kPickerFolder, kTextFileFilter,
+                                             QStringLiteral("Save to.."));
     if (chosen.isEmpty()) {
-        window_.setPanelText(1, QString());
+        context_.panels->setPanelText(1, QString());
         return;
     }
     QStringList hosts;
@@ -159,13 +172,13 @@ void HostsController::exporthostlist()
     const QString path = hostListExportPath(chosen);
     QString error;
     if (writeHostListFile(path, hosts, &error))
-        window_.setPanelText(1, QStringLiteral("Hosts list exported..."));
+        context_.panels->setPanelText(1, QStringLiteral("Hosts list exported..."));
     else
-        window_.setPanelText(1, QStringLiteral("Hosts list not exported to %1: %2")
-                                    .arg(QDir::toNativeSeparators(path), error));
+        context_.panels->setPanelText(1, QStringLiteral("Hosts list not exported to %1: %2")
+                                             .arg(QDir::toNativeSeparators(path), error));
 }
 
-void HostsController::removehost()
+void HostsController::removeSelectedHosts()
 {
     for (int row = list().rowCount() - 1; row >= 0; --row) {
         if (isSelected(row))
@@ -173,14 +186,14 @@ void HostsController::removehost()
     }
 }
 
-void HostsController::dellogs()
+void HostsController::deleteEventLogs()
 {
-    const Prompts::Answer answer = window_.context().prompts->message(
+    const Prompts::Answer answer = context_.prompts->message(
         QStringLiteral("Are you sure want to delete the logs of the selected hosts?"),
         Prompts::Icon::Question, Prompts::Buttons::YesNo);
     if (answer != Prompts::Answer::Yes)
         return;
-    const QString logFolder = window_.liveSettings().txtLogPath;
+    const QString logFolder = context_.liveSettings().txtLogPath;
     const WaitCursor wait;
     QString failure;
     for (int row = 0; row < list().rowCount(); ++row) {
@@ -189,30 +202,28 @@ void HostsController::dellogs()
         const QString host = list().itemText(row);
         for (LogKind kind : kLogKinds) {
             const StoredLogDeletion done = deleteStoredLog(logFolder, host, kind);
-            window_.setPanelText(1, done.panelText);
+            context_.panels->setPanelText(1, done.panelText);
             if (done.outcome == StoredLogDeletion::Outcome::Failed)
                 failure = done.panelText;
         }
     }
     // A file that stayed must not be hidden by the outcomes after it.
     if (!failure.isEmpty())
-        window_.setPanelText(1, failure);
+        context_.panels->setPanelText(1, failure);
 }
 
-void HostsController::ListView1MouseDown(Qt::MouseButton button, const QPoint& globalPos)
+void HostsController::hostListMouseDown(Qt::MouseButton button, const QPoint& globalPos)
 {
     if (list().rowCount() == 0) {
-        window_.setPanelText(1, QStringLiteral("List Empty. Enumerate or Load hosts"));
+        context_.panels->setPanelText(1, QStringLiteral("List Empty. Enumerate or Load hosts"));
         return;
     }
-    window_.setPanelText(1, QString());
+    context_.panels->setPanelText(1, QString());
     const int selected = list().selectedCount();
     if (button != Qt::RightButton)
         return;
-    if (QAction* graph = window_.menuItem(QStringLiteral("graphicalview")))
-        graph->setEnabled(selected <= 1);
-    if (auto* myMenu = window_.findChild<QMenu*>(QStringLiteral("MyMenu")))
-        myMenu->popup(globalPos);
+    context_.viewGraph->setEnabled(selected <= 1);
+    context_.hostMenu->popup(globalPos);
 }
 
 bool HostsController::eventFilter(QObject* watched, QEvent* event)
@@ -223,37 +234,50 @@ bool HostsController::eventFilter(QObject* watched, QEvent* event)
         && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() != Qt::RightButton)
-            ListView1MouseDown(mouse->button(), mouse->globalPosition().toPoint());
+            hostListMouseDown(mouse->button(), mouse->globalPosition().toPoint());
     }
     return QObject::eventFilter(watched, event);
 }
 
 // ---- reachability check and audits ----
 
-QString HostsController::ReachabilityCheck(const QString& host)
+Reachability HostsController::ReachabilityCheck(const QString& host)
 {
-    auto* conCheck = new ReachabilityWindow(window_.lblReturn, probePort_, probeDelayMs_, &window_);
+    auto* conCheck = new ReachabilityWindow(probePort_, probeDelayMs_, context_.window);
     conCheck->setHostName(host);
     QEventLoop wait;
-    connect(conCheck, &ReachabilityWindow::decided, &wait, &QEventLoop::quit);
+    connect(conCheck, &ReachabilityWindow::decided, &wait, [this, &wait](Reachability verdict) {
+        lastReachability_ = verdict;
+        wait.quit();
+    });
     conCheck->setWindowModality(Qt::ApplicationModal);
     conCheck->show();
     wait.exec();
-    return window_.lblReturn;
+    return *lastReachability_;
 }
 
-AuditEngine& HostsController::engine()
+AuditStat HostsController::auditHost(const QString& host, const QString& mode, const CustomChoice& logs,
+                                     bool oneDay)
 {
     if (!engine_) {
-        locator_ = std::make_unique<WsmanLocator>();
-        engine_ = std::make_unique<AuditEngine>(*locator_, window_, window_, this);
+        relayedPanels_ = std::make_unique<RelayedPanels>(*context_.work, *context_.panels, *context_.progress);
+        relayedView_ = std::make_unique<ViewRelay>(*this);
+        WsmanOptions options = WsmanOptions::fromEnvironment();
+        options.stop = context_.work->stopFlag();
+        locator_ = std::make_unique<WsmanLocator>(options);
+        engine_ = std::make_unique<AuditEngine>(*locator_, *relayedPanels_, *relayedPanels_, relayedView_.get());
     }
-    return *engine_;
+    // The settings are read here, on the window thread, as the audit starts.
+    const AuditSettings settings = auditSettings();
+    relayedPanels_->refresh();
+    return context_.work->run([&] {
+        return engine_->AuditHost(settings, host, mode, logs.doSystem, logs.doApplication, logs.doSecurity, oneDay);
+    });
 }
 
 AuditSettings HostsController::auditSettings() const
 {
-    const SettingsFields fields = window_.liveSettings();
+    const SettingsFields fields = context_.liveSettings();
     AuditSettings settings;
     settings.logFolder = fields.txtLogPath;
     settings.archiveFolder = fields.txtArchivePath;
@@ -262,11 +286,6 @@ AuditSettings HostsController::auditSettings() const
     settings.user = fields.txtUsername;
     settings.password = fields.txtPassword;
     return settings;
-}
-
-void HostsController::clearSystemList()
-{
-    window_.systemModel_->clear();
 }
 
 void HostsController::setBusyPointer(bool busy)
@@ -280,12 +299,12 @@ void HostsController::setBusyPointer(bool busy)
         QApplication::restoreOverrideCursor();
 }
 
-void HostsController::fullaudit()
+void HostsController::fullAuditOfSelected()
 {
     runFullAudit(true);
 }
 
-void HostsController::runFullauditAllhost()
+void HostsController::fullAuditOfAll()
 {
     runFullAudit(false);
 }
@@ -294,28 +313,29 @@ void HostsController::runFullAudit(bool selectedOnly)
 {
     if (auditRunning_)
         return;
-    const RunningFlag running(auditRunning_);
-    const int count = list().rowCount();
-    for (int row = 0; row < count && row < list().rowCount(); ++row) {
-        if (selectedOnly && !isSelected(row))
-            continue;
-        const QString host = withoutBackslashPairs(list().itemText(row));
-        ReachabilityCheck(host);
-        if (window_.lblReturn.compare(QLatin1String("hostok"), Qt::CaseInsensitive) != 0) {
-            window_.AuditStat = auditStatText(AuditStat::Error);
-        } else {
-            const AuditStat stat = engine().AuditHost(auditSettings(), host, QStringLiteral("full"),
-                                                      true, true, true, specificDateFlag());
-            window_.AuditStat = auditStatText(stat);
+    {
+        const RunningFlag running(auditRunning_);
+        const int count = list().rowCount();
+        for (int row = 0; row < count && row < list().rowCount(); ++row) {
+            if (context_.work->stopRequested())
+                break;  // the program is closing
+            if (selectedOnly && !isSelected(row))
+                continue;
+            const QString host = withoutBackslashPairs(list().itemText(row));
+            if (ReachabilityCheck(host) == Reachability::HostDown)
+                auditStat_ = AuditStat::Error;
+            else
+                auditStat_ = auditHost(host, QStringLiteral("full"), {true, true, true}, specificDateFlag());
+            markHost(row, auditStat_ == AuditStat::Error);
         }
-        markHost(row, window_.AuditStat.compare(QLatin1String("error"), Qt::CaseInsensitive) == 0);
     }
+    emit auditEnded();
 }
 
 CustomAuditDialog* HostsController::customAuditDialog()
 {
     if (!form4_) {
-        form4_ = new CustomAuditDialog(&window_);
+        form4_ = new CustomAuditDialog(context_.window);
         connect(form4_->okButton(), &QPushButton::clicked, this, &HostsController::customAuditOk);
     }
     return form4_;
@@ -326,7 +346,7 @@ bool HostsController::specificDateFlag() const
     return form4_ ? form4_->specificDate() : true;
 }
 
-void HostsController::custaudit()
+void HostsController::customAuditOfSelection()
 {
     if (auditRunning_)
         return;
@@ -339,7 +359,7 @@ void HostsController::custaudit()
         showCustomAudit(list().itemText(row));
 }
 
-void HostsController::runcustomforallhosts()
+void HostsController::customAuditOfAll()
 {
     if (auditRunning_)
         return;
@@ -363,8 +383,8 @@ void HostsController::customAuditOk()
         return;
     const CustomChoice logs{form4->doSystem(), form4->doApplication(), form4->doSecurity()};
     if (!logs.doSystem && !logs.doApplication && !logs.doSecurity) {
-        window_.context().prompts->message(QStringLiteral("select atleast one log to audit"),
-                                           Prompts::Icon::Information, Prompts::Buttons::Ok);
+        context_.prompts->message(QStringLiteral("select atleast one log to audit"),
+                                  Prompts::Icon::Information, Prompts::Buttons::Ok);
         return;
     }
     const QString target = form4->target();
@@ -375,6 +395,8 @@ void HostsController::customAuditOk()
             const bool all = target == CustomAuditDialog::kAll;
             const int count = list().rowCount();
             for (int row = 0; row < count && row < list().rowCount(); ++row) {
+                if (context_.work->stopRequested())
+                    break;  // the program is closing
                 if (!all && !isSelected(row))
                     continue;
                 customHostSteps(row + 1, list().itemText(row), row, logs);
@@ -389,6 +411,7 @@ void HostsController::customAuditOk()
         form4_->deleteLater();
         form4_.clear();
     }
+    emit auditEnded();
 }
 
 void HostsController::customHostSteps(int position, const QString& host, int row,
@@ -396,6 +419,8 @@ void HostsController::customHostSteps(int position, const QString& host, int row
 {
     // Pending clicks, repaints and timer ticks run here, once per host.
     QCoreApplication::processEvents();
+    if (context_.work->stopRequested())
+        return;  // the program is closing
     if (form4_)
         form4_->hide();
     if (row >= 0) {
@@ -406,20 +431,15 @@ void HostsController::customHostSteps(int position, const QString& host, int row
             index, QItemSelectionModel::Select | QItemSelectionModel::Rows);
         list().scrollTo(index);
     }
-    window_.setPanelText(4, QStringLiteral("%1/%2").arg(position).arg(list().rowCount()));
+    context_.panels->setPanelText(4, QStringLiteral("%1/%2").arg(position).arg(list().rowCount()));
 
     // The host text as listed: no "\\" removed, no change of case.
-    ReachabilityCheck(host);
-    if (window_.lblReturn != QLatin1String("hostok"))
+    if (ReachabilityCheck(host) != Reachability::HostOk)
         return;  // unreachable: no mark, AuditStat unchanged
     if (form4_)
         lastAuditDate_ = form4_->auditDate();
-    const AuditStat stat = engine().AuditHost(auditSettings(), host, auditDateText(lastAuditDate_),
-                                              logs.doSystem, logs.doApplication, logs.doSecurity,
-                                              specificDateFlag());
-    window_.AuditStat = auditStatText(stat);
-    markHost(row >= 0 ? row : selectedItemRow(),
-             window_.AuditStat == QLatin1String("error"));
+    auditStat_ = auditHost(host, auditDateText(lastAuditDate_), logs, specificDateFlag());
+    markHost(row >= 0 ? row : selectedItemRow(), auditStat_ == AuditStat::Error);
 }
 
 }  // namespace corvatrix

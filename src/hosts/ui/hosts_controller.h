@@ -2,27 +2,47 @@
 
 #include "audit_engine.h"
 #include "reachability_window.h"
+#include "settings_fields.h"
 
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
+class QAction;
+class QMenu;
 class QPoint;
+class QWidget;
 
 namespace corvatrix {
 
+class BackgroundWork;
 class CustomAuditDialog;
-class MainWindow;
+class RelayedPanels;
 class ReportList;
 
-// The host list's commands on the main window: its sources, export, removal,
-// deletion of stored logs, the popup menu, the reachability check and the
-// full and custom audits.
-class HostsController : public QObject, public AuditView {
+// What the host commands work on: the host list with its popup menu, the
+// window the host windows belong to, and the main window's services.
+struct HostsContext {
+    ReportList* hostList = nullptr;  // ListView1
+    QMenu* hostMenu = nullptr;       // MyMenu
+    QAction* viewGraph = nullptr;    // MyMenu's "View Graph": one host at most
+    QWidget* window = nullptr;       // parent of the host windows
+    StatusPanels* panels = nullptr;
+    ProgressSink* progress = nullptr;
+    Prompts* prompts = nullptr;
+    BackgroundWork* work = nullptr;
+    std::function<SettingsFields()> liveSettings;
+};
+
+// The host list's commands: its sources, export, removal, deletion of stored
+// logs, the popup menu, the reachability check and the full and custom audits.
+class HostsController : public QObject {
     Q_OBJECT
 public:
-    explicit HostsController(MainWindow& window);
+    explicit HostsController(HostsContext context, QObject* parent = nullptr);
     ~HostsController() override;
 
     // The reachability probe's port and delay; the program keeps 135 and 3000 ms.
@@ -32,24 +52,24 @@ public:
     void addHost(const QString& text, const QString& statusText = QStringLiteral("-"));
 
     // Hosts menu, toolbar and MyMenu.
-    void loadfrmlist();
-    void loadpreaudited();
+    void loadFromHostList();
     void LoadPreAuditedHosts();
-    void addhostmanually();
-    void exporthostlist();
-    void removehost();
-    void dellogs();
-    void fullaudit();
-    void runFullauditAllhost();
-    void custaudit();
-    void runcustomforallhosts();
+    void addHostManually();
+    void exportHostList();
+    void removeSelectedHosts();
+    void deleteEventLogs();
+    void fullAuditOfSelected();
+    void fullAuditOfAll();
+    void customAuditOfSelection();
+    void customAuditOfAll();
 
     // The host list's mouse-down handler: the empty-list hint and MyMenu.
-    void ListView1MouseDown(Qt::MouseButton button, const QPoint& globalPos);
+    void hostListMouseDown(Qt::MouseButton button, const QPoint& globalPos);
 
-    // Probes one host in the modal ConCheck window and returns the verdict the
-    // window wrote into the main window's lblReturn: "hostok" or "hostdown".
-    QString ReachabilityCheck(const QString& host);
+    // Probes one host in the modal ConCheck window and gives its verdict.
+    Reachability ReachabilityCheck(const QString& host);
+    // The verdict of the last check; none before the first.
+    std::optional<Reachability> lastReachability() const { return lastReachability_; }
 
     // Form4, created hidden when it does not exist.
     CustomAuditDialog* customAuditDialog();
@@ -58,12 +78,17 @@ public:
     // the dialog does not exist.
     bool specificDateFlag() const;
 
+    // Outcome of the last host audit; none before the first.
+    std::optional<AuditStat> auditStat() const { return auditStat_; }
+
     // A full or custom audit is under way.
     bool auditRunning() const { return auditRunning_; }
 
-    // AuditView
-    void clearSystemList() override;
-    void setBusyPointer(bool busy) override;
+signals:
+    // An audit empties SystemList.
+    void systemListClearRequested();
+    // A full or custom audit has ended.
+    void auditEnded();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -74,6 +99,7 @@ private:
         bool doApplication;
         bool doSecurity;
     };
+    class ViewRelay;
 
     ReportList& list() const;
     bool isSelected(int row) const;
@@ -82,20 +108,26 @@ private:
     int selectedItemRow() const;
     void setHostCount();
     void markHost(int row, bool error);
-    AuditEngine& engine();
     AuditSettings auditSettings() const;
+    // Runs the audit engine on a worker while the window waits.
+    AuditStat auditHost(const QString& host, const QString& mode, const CustomChoice& logs, bool oneDay);
+    void setBusyPointer(bool busy);
     void runFullAudit(bool selectedOnly);
     void showCustomAudit(const QString& target);
     void customAuditOk();
     void customHostSteps(int position, const QString& host, int row, const CustomChoice& logs);
 
-    MainWindow& window_;
+    HostsContext context_;
     quint16 probePort_ = ReachabilityWindow::kPort;
     int probeDelayMs_ = ReachabilityWindow::kDelayMs;
+    std::unique_ptr<RelayedPanels> relayedPanels_;
+    std::unique_ptr<ViewRelay> relayedView_;
     std::unique_ptr<WmiLocator> locator_;
     std::unique_ptr<AuditEngine> engine_;
     QPointer<CustomAuditDialog> form4_;
     QDate lastAuditDate_;  // the calendar as last read, should the dialog go meanwhile
+    std::optional<Reachability> lastReachability_;
+    std::optional<AuditStat> auditStat_;
     bool auditRunning_ = false;
     bool busyPointer_ = false;
 };

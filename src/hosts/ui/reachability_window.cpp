@@ -8,8 +8,8 @@
 
 namespace corvatrix {
 
-ReachabilityWindow::ReachabilityWindow(QString& verdict, quint16 port, int delayMs, QWidget* parent)
-    : QDialog(parent), verdict_(verdict), port_(port)
+ReachabilityWindow::ReachabilityWindow(quint16 port, int delayMs, QWidget* parent)
+    : QDialog(parent), port_(port)
 {
     setObjectName(QStringLiteral("ConCheck"));
     setWindowTitle(QStringLiteral("Checking Host"));
@@ -47,7 +47,7 @@ ReachabilityWindow::ReachabilityWindow(QString& verdict, quint16 port, int delay
     timer1_->setObjectName(QStringLiteral("Timer1"));
     timer1_->setSingleShot(true);
     timer1_->setInterval(delayMs);
-    connect(timer1_, &QTimer::timeout, this, &ReachabilityWindow::Timer1Timer);
+    connect(timer1_, &QTimer::timeout, this, &ReachabilityWindow::decide);
     timer1_->start();
 }
 
@@ -76,25 +76,24 @@ void ReachabilityWindow::showEvent(QShowEvent* event)
     winsock1_->connectToHost(lblHostName_->text(), port_);
 }
 
-void ReachabilityWindow::Timer1Timer()
+void ReachabilityWindow::decide()
 {
-    verdict_ = lblReturn_->text() == QLatin1String("connected") ? QStringLiteral("hostok")
-                                                                 : QStringLiteral("hostdown");
+    verdict_ = lblReturn_->text() == QLatin1String("connected") ? Reachability::HostOk
+                                                                 : Reachability::HostDown;
     winsock1_->abort();
-    decided_ = true;
-    emit decided();
+    emit decided(*verdict_);
     close();
 }
 
 void ReachabilityWindow::reject()
 {
-    if (decided_)
+    if (verdict_)
         QDialog::reject();
 }
 
 void ReachabilityWindow::closeEvent(QCloseEvent* event)
 {
-    if (!decided_) {
+    if (!verdict_) {
         event->ignore();
         return;
     }

@@ -2,6 +2,7 @@
 
 #include "event_list_model.h"
 #include "event_types.h"
+#include "qt_services.h"
 
 #include <QClipboard>
 #include <QEvent>
@@ -75,6 +76,7 @@ EventDetailsWindow::EventDetailsWindow(const std::array<QTableView*, 3>& lists, 
     setObjectName(QStringLiteral("Form2"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Event Details"));
+    useDialogTitleBar(this);
 
     auto* outer = new QVBoxLayout(this);
     auto* body = new QHBoxLayout;

@@ -2,14 +2,12 @@
 
 #include "event_details_window.h"
 #include "event_lookup.h"
-#include "main_window.h"
-#include "pattern_list.h"
 #include "report_list.h"
+#include "tab_keys.h"
 
 #include <QAbstractItemView>
-#include <QAction>
 #include <QApplication>
-#include <QDir>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
@@ -40,78 +38,88 @@ std::optional<int> selectedRowOf(const QAbstractItemView* list)
     return first;
 }
 
-bool ticked(const MainWindow& w, const char* name)
-{
-    const auto* box = w.findChild<QToolButton*>(QLatin1String(name));
-    return box && box->isChecked();
-}
-
-QStringList itemsOf(const ReportList* list)
-{
-    QStringList items;
-    items.reserve(list->rowCount());
-    for (int row = 0; row < list->rowCount(); ++row)
-        items.append(list->itemText(row));
-    return items;
-}
-
 }  // namespace
 
-LogViewer::LogViewer(MainWindow& window) : QObject(&window), w_(window)
+LogViewer::LogViewer(const LogViewerParts& parts, ViewerHost& host, QObject* parent)
+    : QObject(parent), parts_(parts), host_(host)
 {
     setObjectName(QStringLiteral("LogViewer"));
+
+    // Each type box reloads its own log.
+    const std::pair<QToolButton*, const char*> boxes[] = {
+        {parts_.boxes.sysWarnings, "system"},          {parts_.boxes.sysErrors, "system"},
+        {parts_.boxes.sysInformations, "system"},      {parts_.boxes.appErrors, "application"},
+        {parts_.boxes.appInformations, "application"}, {parts_.boxes.appWarnings, "application"},
+        {parts_.boxes.secFail, "security"},            {parts_.boxes.secSucc, "security"},
+    };
+    for (const auto& [box, log] : boxes) {
+        const QString logName = QLatin1String(log);
+        connect(box, &QToolButton::clicked, this, [this, logName] { filterBoxClick(logName); });
+    }
+
+    // Only the System and Application lists sort by a column click.
+    for (QTableView* list : {parts_.lists[0], parts_.lists[1]}) {
+        QHeaderView* header = list->horizontalHeader();
+        header->setSectionsClickable(true);
+        header->setSortIndicatorShown(true);
+        header->setSortIndicator(-1, Qt::AscendingOrder);
+        connect(header, &QHeaderView::sectionClicked, this, [this, list](int section) { columnClick(list, section + 1); });
+        // A reload or an audit leaves the list unsorted.
+        connect(modelOf(list), &QAbstractItemModel::modelReset, this, [this, list] { showSortIndicator(list); });
+    }
+    for (QTableView* list : parts_.lists)
+        list->viewport()->installEventFilter(this);
+
+    parts_.selectedHost->setContextMenuPolicy(Qt::NoContextMenu);
+    parts_.selectedHost->installEventFilter(this);
 }
 
 // ---- LoadTarget ----
 
 QString LogViewer::logFolder()
 {
-    return w_.liveSettings().txtLogPath;
+    return host_.logFolder();
 }
 
 ViewRules LogViewer::viewRules()
 {
+    const TypeFilterBoxes& b = parts_.boxes;
     ViewRules rules;
-    rules.boxes.sysInformations = ticked(w_, "SysInformations");
-    rules.boxes.sysWarnings = ticked(w_, "SysWarnings");
-    rules.boxes.sysErrors = ticked(w_, "SysErrors");
-    rules.boxes.appInformations = ticked(w_, "AppInformations");
-    rules.boxes.appWarnings = ticked(w_, "AppWarnings");
-    rules.boxes.appErrors = ticked(w_, "AppErrors");
-    rules.boxes.secSucc = ticked(w_, "SecSucc");
-    rules.boxes.secFail = ticked(w_, "SecFail");
-    rules.hideIgnored = w_.hideignore_->isChecked();
-    rules.highlight = w_.highlightpatt_->isChecked();
+    rules.boxes.sysInformations = b.sysInformations->isChecked();
+    rules.boxes.sysWarnings = b.sysWarnings->isChecked();
+    rules.boxes.sysErrors = b.sysErrors->isChecked();
+    rules.boxes.appInformations = b.appInformations->isChecked();
+    rules.boxes.appWarnings = b.appWarnings->isChecked();
+    rules.boxes.appErrors = b.appErrors->isChecked();
+    rules.boxes.secSucc = b.secSucc->isChecked();
+    rules.boxes.secFail = b.secFail->isChecked();
+    rules.hideIgnored = host_.hideIgnoredCodes();
+    rules.highlight = host_.highlightAlertPatterns();
     if (rules.hideIgnored)
-        rules.ignoreList = itemsOf(w_.ignoreList_);
+        rules.ignoreList = host_.ignoredCodes();
     if (rules.highlight)
-        rules.alertList = itemsOf(w_.alertList_);
+        rules.alertList = host_.alertPatterns();
     return rules;
 }
 
 EventListModel& LogViewer::eventList(LogKind kind)
 {
-    switch (kind) {
-    case LogKind::System: return *w_.systemModel_;
-    case LogKind::Application: return *w_.applicationModel_;
-    case LogKind::Security: break;
-    }
-    return *w_.securityModel_;
+    return *modelOf(parts_.lists[size_t(kind)]);
 }
 
 int LogViewer::selectedHostCount()
 {
-    return w_.listView1_->selectedCount();
+    return parts_.hostList->selectedCount();
 }
 
 void LogViewer::setTabPicture(int tab, int picture)
 {
-    w_.setTabPicture(tab, picture);
+    host_.setTabPicture(tab, picture);
 }
 
 StatusPanels& LogViewer::statusPanels()
 {
-    return w_;
+    return host_.statusPanels();
 }
 
 void LogViewer::yield()
@@ -128,9 +136,9 @@ void LogViewer::setBusy(Busy scope, bool on)
             QApplication::restoreOverrideCursor();
     } else {
         if (on)
-            w_.setCursor(Qt::WaitCursor);
+            parts_.window->setCursor(Qt::WaitCursor);
         else
-            w_.unsetCursor();
+            parts_.window->unsetCursor();
     }
 }
 
@@ -148,34 +156,34 @@ void LogViewer::ShowRecords(const QString& host, const QString& logName)
 
 void LogViewer::LookupEventOnline(const QString& code, const QString& source)
 {
-    corvatrix::LookupEventOnline(*w_.context().shell, w_.context().makerServer, code, source);
+    corvatrix::LookupEventOnline(host_.shell(), host_.makerServer(), code, source);
 }
 
 // ---- commands ----
 
 std::optional<QString> LogViewer::hostListSelection() const
 {
-    const std::optional<int> row = selectedRowOf(w_.listView1_);
+    const std::optional<int> row = selectedRowOf(parts_.hostList);
     if (!row)
         return std::nullopt;
-    return w_.listView1_->itemText(*row);
+    return parts_.hostList->itemText(*row);
 }
 
-void LogViewer::vieweventlogsClick()
+void LogViewer::viewEventLogs()
 {
     // With no host selected there is nothing to show.
     const std::optional<QString> host = hostListSelection();
     if (!host)
         return;
-    w_.systemModel_->setSorted(false);
-    w_.applicationModel_->setSorted(false);
+    eventList(LogKind::System).setSorted(false);
+    eventList(LogKind::Application).setSorted(false);
     ViewEventLog(*host);
-    w_.txtSelectedHost_->setText(QStringLiteral("Host: ") + *host);
+    parts_.selectedHost->setText(QStringLiteral("Host: ") + *host);
 }
 
 void LogViewer::filterBoxClick(const QString& logName)
 {
-    if (w_.listView1_->rowCount() == 0)
+    if (parts_.hostList->rowCount() == 0)
         return;
     const std::optional<QString> host = hostListSelection();
     if (!host)
@@ -200,20 +208,29 @@ int LogViewer::lastSortedColumn(LogKind kind) const
 
 void LogViewer::columnClick(QTableView* list, int column)
 {
-    ColumnSort* sort = list == w_.systemList_ ? &systemSort_ : list == w_.applicationList_ ? &applicationSort_ : nullptr;
+    ColumnSort* sort = list == parts_.lists[0] ? &systemSort_ : list == parts_.lists[1] ? &applicationSort_ : nullptr;
     if (!sort)
         return;  // the Security list has no column sort
     EventListModel* model = modelOf(list);
     const Qt::SortOrder order = sort->click(column, model->sortOrder());
     model->sortBy(column - 1, order);
+    showSortIndicator(list);
+}
+
+void LogViewer::showSortIndicator(QTableView* list)
+{
+    const EventListModel* model = modelOf(list);
+    if (model->isSorted())
+        list->horizontalHeader()->setSortIndicator(model->sortKey(), model->sortOrder());
+    else
+        list->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
 }
 
 void LogViewer::listRightPress(QTableView* list, const QPoint& globalPos)
 {
     if (modelOf(list)->rowCount() == 0)
         return;
-    if (auto* menu = w_.findChild<QMenu*>(QStringLiteral("popmeup2")))
-        menu->popup(globalPos);
+    parts_.eventMenu->popup(globalPos);
 }
 
 void LogViewer::listDoubleClick(QTableView* list)
@@ -226,10 +243,10 @@ void LogViewer::listDoubleClick(QTableView* list)
         return;
     QString name;
     QString caption;
-    if (list == w_.systemList_) {
+    if (list == parts_.lists[0]) {
         name = QStringLiteral("system");
         caption = QStringLiteral("System Log: ");
-    } else if (list == w_.applicationList_) {
+    } else if (list == parts_.lists[1]) {
         name = QStringLiteral("application");
         caption = QStringLiteral("Application Log ");
     } else {
@@ -238,9 +255,9 @@ void LogViewer::listDoubleClick(QTableView* list)
     }
     // The window is loaded afresh for every opening.
     delete details_.data();
-    details_ = new EventDetailsWindow({w_.systemList_, w_.applicationList_, w_.securityList_},
+    details_ = new EventDetailsWindow(parts_.lists,
                                       [this](const QString& code, const QString& source) { LookupEventOnline(code, source); },
-                                      &w_);
+                                      parts_.window);
     details_->fillFromRow(*model, *row);
     details_->setDetailsCursor({name, QString::number(*row + 1), QString::number(model->rowCount())});
     details_->setWindowTitle(caption);
@@ -251,77 +268,44 @@ void LogViewer::listDoubleClick(QTableView* list)
 
 QTableView* LogViewer::listForSelectedTab() const
 {
-    const QString& tab = w_.lblselectedTab;
-    if (tab.compare(MainWindow::kSystemTabKey, Qt::CaseInsensitive) == 0)
-        return w_.systemList_;
-    if (tab.compare(MainWindow::kApplicationTabKey, Qt::CaseInsensitive) == 0)
-        return w_.applicationList_;
-    if (tab.compare(MainWindow::kSecurityTabKey, Qt::CaseInsensitive) == 0)
-        return w_.securityList_;
+    const QString tab = host_.selectedTabKey();
+    if (tab.compare(kSystemTabKey, Qt::CaseInsensitive) == 0)
+        return parts_.lists[0];
+    if (tab.compare(kApplicationTabKey, Qt::CaseInsensitive) == 0)
+        return parts_.lists[1];
+    if (tab.compare(kSecurityTabKey, Qt::CaseInsensitive) == 0)
+        return parts_.lists[2];
     return nullptr;
 }
 
-ReportList* LogViewer::summaryListForSelection() const
-{
-    const QString& which = w_.lblselectedTab2;
-    const char* name = nullptr;
-    if (which.compare(QLatin1String("list2"), Qt::CaseInsensitive) == 0)
-        name = "ListView2";
-    else if (which.compare(QLatin1String("list3"), Qt::CaseInsensitive) == 0)
-        name = "ListView3";
-    else if (which.compare(QLatin1String("list4"), Qt::CaseInsensitive) == 0)
-        name = "ListView4";
-    return name ? w_.findChild<ReportList*>(QLatin1String(name)) : nullptr;
-}
-
-void LogViewer::addCode(const QString& code, bool alertList)
-{
-    const QString path = alertList ? w_.alertPatternsPath() : w_.ignoreListPath();
-    QString error;
-    const PatternFileStatus status = appendPatternEntry(path, code, &error);
-    if (status == PatternFileStatus::Failed) {
-        w_.context().prompts->message(QStringLiteral("Could not write \"%1\": %2. The list is left as it was.")
-                                          .arg(QDir::toNativeSeparators(path), error),
-                                      Prompts::Icon::Warning);
-        return;
-    }
-    if (status == PatternFileStatus::Created)
-        w_.setPanelText(1, alertList ? QStringLiteral("Alert Pattern file modified..")
-                                     : QStringLiteral("Ignore list modified.."));
-    if (alertList)
-        w_.LoadAlertPatterns();
-    else
-        w_.LoadIgnoreList();
-}
-
-void LogViewer::addtohighlightlistClick()
+void LogViewer::addShownEventToAlertList()
 {
     QTableView* list = listForSelectedTab();
     if (!list)
         return;
     if (const std::optional<int> row = selectedRowOf(list))
-        addCode(modelOf(list)->cell(*row, 4), true);
+        host_.addEventCode(modelOf(list)->cell(*row, 4), ViewerHost::PatternList::Alert);
 }
 
-void LogViewer::addtoignoreClick()
+void LogViewer::addShownEventToIgnoreList()
 {
     QTableView* list = listForSelectedTab();
     if (!list)
         return;
     if (const std::optional<int> row = selectedRowOf(list))
-        addCode(modelOf(list)->cell(*row, 4), false);
+        host_.addEventCode(modelOf(list)->cell(*row, 4), ViewerHost::PatternList::Ignore);
 }
 
-void LogViewer::addtohighlightlist3Click()
+void LogViewer::addSummaryCodeToAlertList()
 {
-    ReportList* list = summaryListForSelection();
+    ReportList* list = host_.selectedSummaryList();
     if (!list)
         return;
     if (const std::optional<int> row = selectedRowOf(list))
-        addCode(list->itemText(*row), true);
+        host_.addEventCode(list->itemText(*row), ViewerHost::PatternList::Alert);
 }
 
-void LogViewer::mslookupClick()
+void LogViewer::lookUpShownEvent()
 {
     QTableView* list = listForSelectedTab();
     if (!list)
@@ -332,9 +316,9 @@ void LogViewer::mslookupClick()
     }
 }
 
-void LogViewer::lookupinquarnvel2Click()
+void LogViewer::lookUpSummaryCode()
 {
-    ReportList* list = summaryListForSelection();
+    ReportList* list = host_.selectedSummaryList();
     if (!list)
         return;
     if (const std::optional<int> row = selectedRowOf(list))
@@ -345,26 +329,20 @@ void LogViewer::lookupinquarnvel2Click()
 
 bool LogViewer::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == w_.txtSelectedHost_) {
-        // The host field never keeps the focus. A control on a page not shown
-        // cannot take it, so its page comes forward first.
-        auto focusOn = [this](QWidget* control, int hostPage) {
-            if (!control->isVisibleTo(&w_))
-                w_.selectHostTab(hostPage);
-            control->setFocus();
-        };
+    if (watched == parts_.selectedHost) {
+        // The host field never keeps the focus.
         if (event->type() == QEvent::FocusIn) {
-            focusOn(w_.listView1_, 1);
+            host_.focusHostList();
             return true;
         }
         if (event->type() == QEvent::MouseButtonPress) {
             if (static_cast<QMouseEvent*>(event)->button() == Qt::RightButton)
-                focusOn(w_.txtAlert_, 3);
+                host_.focusAlertCodeBox();
             return true;
         }
         return false;
     }
-    for (QTableView* list : {w_.systemList_, w_.applicationList_, w_.securityList_}) {
+    for (QTableView* list : parts_.lists) {
         if (watched != list->viewport())
             continue;
         if (event->type() == QEvent::MouseButtonPress) {

@@ -3,6 +3,9 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QThread>
+
+#include <atomic>
 
 using namespace corvatrix;
 using corvatrix::test::MainWindowFixture;
@@ -16,7 +19,7 @@ TEST_F(AboutUpdateTest, LinksShowTheHandAndOpenThroughTheDesktop)
     start();
     window->Activate();
     AboutWindow* about = window->aboutWindow();
-    window->menuItem(QStringLiteral("About"))->trigger();
+    menuItem(QStringLiteral("About"))->trigger();
     ASSERT_TRUE(about->isVisible());
     EXPECT_EQ(about->windowTitle(), "About");
     for (const char* name : {"Label2", "Label5", "Label7", "lblHome"}) {
@@ -41,39 +44,45 @@ TEST_F(AboutUpdateTest, LinksShowTheHandAndOpenThroughTheDesktop)
 }
 
 namespace {
-// Counts the paint events of a widget.
-class PaintCounter : public QObject {
-public:
-    int paints = 0;
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
-
 Qt::CursorShape overrideShape()
 {
     const QCursor* cursor = QApplication::overrideCursor();
     return cursor ? cursor->shape() : Qt::ArrowCursor;
 }
+
+// Notes, on the window thread, when a label is painted with a text.
+class PaintWatch : public QObject {
+public:
+    PaintWatch(QLabel* label, QString text) : label_(label), text_(std::move(text)) { label->installEventFilter(this); }
+    std::atomic<bool> painted{false};
+    Qt::CursorShape pointer = Qt::ArrowCursor;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && label_->text() == text_ && !painted) {
+            pointer = overrideShape();
+            painted = true;
+        }
+        return false;
+    }
+
+private:
+    QLabel* label_;
+    QString text_;
+};
 }  // namespace
 
 TEST_F(AboutUpdateTest, UpdateCheckReportsAndClearsThePanel)
 {
     start();
     QCoreApplication::processEvents();
-    auto* panel1 = child<QLabel>("st1Panel1");
-    PaintCounter painted;
-    panel1->installEventFilter(&painted);
-    QString panelDuringFetch;
-    int paintsBeforeFetch = 0;
-    Qt::CursorShape pointerDuringFetch = Qt::ArrowCursor;
+    // The fetch waits until the window has painted the text: a window thread
+    // blocked by the fetch never would.
+    PaintWatch watch(child<QLabel>("st1Panel1"), QStringLiteral("Checking For Update..."));
+    bool shownDuringFetch = false;
     http.during = [&] {
-        panelDuringFetch = window->panelText(1);
-        paintsBeforeFetch = painted.paints;
-        pointerDuringFetch = overrideShape();
+        for (int i = 0; i < 20000 && !watch.painted; ++i)
+            QThread::msleep(1);
+        shownDuringFetch = watch.painted;
     };
     // The box is read with the hourglass still up and the text still shown.
     QString panelDuringBox;
@@ -85,10 +94,9 @@ TEST_F(AboutUpdateTest, UpdateCheckReportsAndClearsThePanel)
     http.next.ok = true;
     http.next.httpStatus = 200;
     http.next.body = "1.3.1";
-    window->menuItem(QStringLiteral("chkupdate"))->trigger();
-    EXPECT_EQ(panelDuringFetch, "Checking For Update...");
-    EXPECT_GT(paintsBeforeFetch, 0) << "the text must be on screen while the fetch blocks";
-    EXPECT_EQ(pointerDuringFetch, Qt::WaitCursor);
+    menuItem(QStringLiteral("chkupdate"))->trigger();
+    EXPECT_TRUE(shownDuringFetch) << "the text must be on screen while the fetch runs";
+    EXPECT_EQ(watch.pointer, Qt::WaitCursor);
     EXPECT_EQ(panelDuringBox, "Checking For Update...");
     EXPECT_EQ(pointerDuringBox, Qt::WaitCursor);
     EXPECT_EQ(window->panelText(1), "");
@@ -105,7 +113,7 @@ TEST_F(AboutUpdateTest, UpdateCheckReportsAndClearsThePanel)
 
     http.next = {};
     http.next.error = QStringLiteral("Couldn't connect to server");
-    window->menuItem(QStringLiteral("chkupdate"))->trigger();
+    menuItem(QStringLiteral("chkupdate"))->trigger();
     ASSERT_EQ(prompts.messages.size(), 2u);
     EXPECT_EQ(prompts.messages[1].icon, Prompts::Icon::Warning);
     EXPECT_TRUE(prompts.messages[1].text.contains(QStringLiteral("Couldn't connect to server")));

@@ -20,8 +20,8 @@ protected:
 
 TEST_F(AlertIgnoreTest, ListsLoadAtStartUpInFileOrder)
 {
-    writeProgramFile("alertpatterns.txt", "529\r\n\r\n  \r\n680\r\n");
-    writeProgramFile("ignorelist.txt", "7036\r\n");
+    writeDataFile("alertpatterns.txt", "529\r\n\r\n  \r\n680\r\n");
+    writeDataFile("ignorelist.txt", "7036\r\n");
     start();
     EXPECT_EQ(listItems("AlertList"), (QStringList{"529", "  ", "680"}));
     EXPECT_EQ(listItems("IgnoreList"), (QStringList{"7036"}));
@@ -38,14 +38,14 @@ TEST_F(AlertIgnoreTest, AddAppendsAndEmptyBoxesDifferPerList)
     click("Command1");
     EXPECT_EQ(listItems("AlertList"), (QStringList{"529", "529"}));
     EXPECT_EQ(child<QLineEdit>("TxtAlert")->text(), "");
-    EXPECT_EQ(programFile("alertpatterns.txt"), QByteArray("529\r\n\r\n529\r\n\r\n"));
+    EXPECT_EQ(dataFile("alertpatterns.txt"), QByteArray("529\r\n\r\n529\r\n\r\n"));
 
     click("Command1");  // empty alert box: two empty lines, the list unchanged
-    EXPECT_EQ(programFile("alertpatterns.txt"), QByteArray("529\r\n\r\n529\r\n\r\n\r\n\r\n"));
+    EXPECT_EQ(dataFile("alertpatterns.txt"), QByteArray("529\r\n\r\n529\r\n\r\n\r\n\r\n"));
     EXPECT_EQ(listItems("AlertList").size(), 2);
 
     click("Command2");  // empty ignore box: nothing at all
-    EXPECT_EQ(programFile("ignorelist.txt"), QByteArray());
+    EXPECT_EQ(dataFile("ignorelist.txt"), QByteArray());
     type("txtIgnore", QStringLiteral("7036"));
     click("Command2");
     EXPECT_EQ(listItems("IgnoreList"), (QStringList{"7036"}));
@@ -54,34 +54,34 @@ TEST_F(AlertIgnoreTest, AddAppendsAndEmptyBoxesDifferPerList)
 
 TEST_F(AlertIgnoreTest, DeleteRemovesEveryEntryEqualIgnoringCase)
 {
-    writeProgramFile("alertpatterns.txt", "abc\r\n529\r\nABC\r\n\r\nAbc\r\n");
+    writeDataFile("alertpatterns.txt", "abc\r\n529\r\nABC\r\n\r\nAbc\r\n");
     start();
     child<ReportList>("AlertList")->rowClicked(2);
     EXPECT_EQ(child<QLineEdit>("TxtAlert")->text(), "ABC");
     type("TxtAlert", QStringLiteral("aBc"));
     click("Command6");
     EXPECT_EQ(listItems("AlertList"), (QStringList{"529"}));
-    EXPECT_EQ(programFile("alertpatterns.txt"), QByteArray("529\r\n\r\n"));
+    EXPECT_EQ(dataFile("alertpatterns.txt"), QByteArray("529\r\n\r\n"));
     EXPECT_EQ(child<QLineEdit>("TxtAlert")->text(), "");
 
     type("txtIgnore", QStringLiteral("nothing"));
     click("Command8");
-    EXPECT_EQ(programFile("ignorelist.txt"), QByteArray("\r\n"));
+    EXPECT_EQ(dataFile("ignorelist.txt"), QByteArray("\r\n"));
 }
 
 TEST_F(AlertIgnoreTest, FileRemovedWhileRunningIsCreatedAndTheEntryLost)
 {
-    writeProgramFile("alertpatterns.txt", "529\r\n");
-    writeProgramFile("ignorelist.txt", "1\r\n");
+    writeDataFile("alertpatterns.txt", "529\r\n");
+    writeDataFile("ignorelist.txt", "1\r\n");
     start();
-    QFile::remove(programFolder() + QStringLiteral("/alertpatterns.txt"));
+    QFile::remove(dataFolder() + QStringLiteral("/alertpatterns.txt"));
     type("TxtAlert", QStringLiteral("680"));
     click("Command1");
     EXPECT_EQ(window->panelText(1), "Alert Pattern file modified..");
-    EXPECT_EQ(programFile("alertpatterns.txt"), QByteArray());
+    EXPECT_EQ(dataFile("alertpatterns.txt"), QByteArray());
     EXPECT_TRUE(listItems("AlertList").isEmpty());
 
-    QFile::remove(programFolder() + QStringLiteral("/ignorelist.txt"));
+    QFile::remove(dataFolder() + QStringLiteral("/ignorelist.txt"));
     type("txtIgnore", QStringLiteral("1"));
     click("Command8");
     EXPECT_EQ(window->panelText(1), "Ignore list modified..");
@@ -91,10 +91,10 @@ TEST_F(AlertIgnoreTest, FileRemovedWhileRunningIsCreatedAndTheEntryLost)
 
 TEST_F(AlertIgnoreTest, UnusableFileLeavesTheListAndTellsTheUser)
 {
-    writeProgramFile("alertpatterns.txt", "529\r\n");
+    writeDataFile("alertpatterns.txt", "529\r\n");
     start();
     // The file becomes a folder: it can be neither read nor written.
-    const QString path = programFolder() + QStringLiteral("/alertpatterns.txt");
+    const QString path = dataFolder() + QStringLiteral("/alertpatterns.txt");
     QFile::remove(path);
     QDir().mkdir(path);
     type("TxtAlert", QStringLiteral("680"));

@@ -27,11 +27,6 @@ class MainWindowTest : public MainWindowFixture {
 protected:
     bool visible(const char* name) const { return child<QWidget>(name)->isVisible(); }
     QTableView* list(const char* name) const { return child<QTableView>(name); }
-    QByteArray file(const QString& name) const
-    {
-        QFile f(programFolder() + u'/' + name);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-    }
 };
 
 }  // namespace
@@ -47,7 +42,7 @@ TEST_F(MainWindowTest, StartsInTheDesignState)
     EXPECT_EQ(window->busyMessage(), "Patience Is Gold.. Please Wait For A Moment...");
     EXPECT_EQ(window->busyMessageTimeout(), 1000);
 
-    EXPECT_EQ(window->lblselectedTab, " System Log  ");
+    EXPECT_EQ(window->selectedTabKey(), " System Log  ");
     EXPECT_EQ(window->hostPageIndex(), 1);
     EXPECT_EQ(window->mainPageIndex(), 1);
     EXPECT_TRUE(visible("PosFrame1(0)"));
@@ -94,8 +89,8 @@ TEST_F(MainWindowTest, StartsInTheDesignState)
     }
     EXPECT_EQ(child<ReportList>("ListView1")->horizontalHeaderItem(0)->text(), "HostName");
     // Both pattern files are created empty on a first run, without a status text.
-    EXPECT_EQ(file(QStringLiteral("alertpatterns.txt")), QByteArray());
-    EXPECT_EQ(file(QStringLiteral("ignorelist.txt")), QByteArray());
+    EXPECT_EQ(dataFile("alertpatterns.txt"), QByteArray());
+    EXPECT_EQ(dataFile("ignorelist.txt"), QByteArray());
     for (int p = 1; p <= 5; ++p)
         EXPECT_EQ(window->panelText(p), "");
 
@@ -123,16 +118,16 @@ TEST_F(MainWindowTest, MenusToolbarAndIcons)
                              "chkupdate", "vieweventlogs", "dellogs", "fullaudit", "custaudit", "graphicalview",
                              "removehost", "mslookup", "lookupinquarnvel2", "addtoignore", "addtohighlightlist",
                              "addtohighlightlist3"}) {
-        QAction* a = window->menuItem(QLatin1String(item));
+        QAction* a = menuItem(QLatin1String(item));
         ASSERT_NE(a, nullptr) << item;
         EXPECT_FALSE(a->icon().isNull()) << item;
     }
     for (const char* item : {"highlightpatt", "hideignore", "shogrid", "About", "lookingoogle"})
-        EXPECT_TRUE(window->menuItem(QLatin1String(item))->icon().isNull()) << item;
-    EXPECT_FALSE(window->menuItem(QStringLiteral("lookingoogle"))->isEnabled());
+        EXPECT_TRUE(menuItem(QLatin1String(item))->icon().isNull()) << item;
+    EXPECT_FALSE(menuItem(QStringLiteral("lookingoogle"))->isEnabled());
     EXPECT_EQ(window->ImageIndexByKey(QStringLiteral("SETTINGS")), 0);
     EXPECT_EQ(window->ImageIndexByKey(QStringLiteral("EXIT")), 21);
-    EXPECT_EQ(window->menuItem(QStringLiteral("runFullauditAllhost"))->text(), "Run Full Audit For All Hosts");
+    EXPECT_EQ(menuItem(QStringLiteral("runFullauditAllhost"))->text(), "Run Full Audit For All Hosts");
 
     auto* toolbar = child<QToolBar>("Toolbar1");
     const QList<QAction*> buttons = toolbar->actions();
@@ -191,7 +186,7 @@ TEST_F(MainWindowTest, PageSwitchingBringsTheFilterFrameForward)
 {
     start();
     window->selectMainTab(4);
-    EXPECT_EQ(window->lblselectedTab, "Analysis Summary");
+    EXPECT_EQ(window->selectedTabKey(), "Analysis Summary");
     EXPECT_EQ(window->frontFilterFrame()->objectName(), "HideFrames");
     EXPECT_FALSE(visible("SysFilter")) << "no type boxes on the summary page";
     EXPECT_TRUE(visible("MainFrame(3)"));
@@ -204,7 +199,7 @@ TEST_F(MainWindowTest, PageSwitchingBringsTheFilterFrameForward)
         EXPECT_EQ(window->frontFilterFrame()->objectName(), QLatin1String(frame));
         EXPECT_TRUE(visible(QStringLiteral("MainFrame(%1)").arg(tab - 1).toLatin1().constData()));
     }
-    EXPECT_EQ(window->lblselectedTab, " System Log  ");
+    EXPECT_EQ(window->selectedTabKey(), " System Log  ");
 
     window->selectHostTab(3);
     EXPECT_EQ(window->hostPageIndex(), 3);
@@ -218,7 +213,7 @@ TEST_F(MainWindowTest, GridLinesToggleFromMenuAndToolbar)
     start();
     auto* hosts = child<ReportList>("ListView1");
     hosts->addItem(QStringLiteral("HOST1"));
-    QAction* grid = window->menuItem(QStringLiteral("shogrid"));
+    QAction* grid = menuItem(QStringLiteral("shogrid"));
     const QList<QTableView*> lists{list("SystemList"), list("ApplicationList"), list("SecurityList"), hosts};
 
     grid->trigger();
@@ -235,11 +230,11 @@ TEST_F(MainWindowTest, GridLinesToggleFromMenuAndToolbar)
     EXPECT_EQ(hosts->rowCount(), 1);
 
     window->toolbarButtonClick(10);
-    EXPECT_TRUE(window->menuItem(QStringLiteral("highlightpatt"))->isChecked());
+    EXPECT_TRUE(menuItem(QStringLiteral("highlightpatt"))->isChecked());
     EXPECT_EQ(store().read(QStringLiteral("highpat")), "true");
     window->toolbarButtonClick(12);
-    window->menuItem(QStringLiteral("hideignore"))->trigger();
-    EXPECT_FALSE(window->menuItem(QStringLiteral("hideignore"))->isChecked());
+    menuItem(QStringLiteral("hideignore"))->trigger();
+    EXPECT_FALSE(menuItem(QStringLiteral("hideignore"))->isChecked());
     EXPECT_EQ(store().read(QStringLiteral("hideignore")), "false");
 }
 
@@ -251,10 +246,10 @@ TEST_F(MainWindowTest, StoredViewOptionsAndScheduleApplyAtStartUp)
     s.write(QStringLiteral("hideignore"), QStringLiteral("True"));
     s.write(QStringLiteral("enscheaudit"), QStringLiteral("true"));
     start();
-    EXPECT_TRUE(window->menuItem(QStringLiteral("shogrid"))->isChecked());
+    EXPECT_TRUE(menuItem(QStringLiteral("shogrid"))->isChecked());
     EXPECT_TRUE(list("SystemList")->showGrid());
-    EXPECT_TRUE(window->menuItem(QStringLiteral("highlightpatt"))->isChecked());
-    EXPECT_FALSE(window->menuItem(QStringLiteral("hideignore"))->isChecked());
+    EXPECT_TRUE(menuItem(QStringLiteral("highlightpatt"))->isChecked());
+    EXPECT_FALSE(menuItem(QStringLiteral("hideignore"))->isChecked());
     EXPECT_TRUE(window->autoAuditTimer()->isActive());
     EXPECT_EQ(window->autoAuditTimer()->interval(), 3000);
 }
@@ -267,10 +262,10 @@ TEST_F(MainWindowTest, SeparatorsStartNothingAndHelpOpensTheHelpFile)
     EXPECT_TRUE(shell.opened.empty());
     EXPECT_TRUE(prompts.messages.empty());
     EXPECT_FALSE(QFile::exists(settingsPath()));
-    EXPECT_FALSE(window->menuItem(QStringLiteral("shogrid"))->isChecked());
+    EXPECT_FALSE(menuItem(QStringLiteral("shogrid"))->isChecked());
 
     window->toolbarButtonClick(16);
-    window->menuItem(QStringLiteral("help"))->trigger();
+    menuItem(QStringLiteral("help"))->trigger();
     ASSERT_EQ(shell.opened.size(), 2u);
     for (const auto& [url, show] : shell.opened) {
         EXPECT_EQ(url, QUrl::fromLocalFile(programFolder() + QStringLiteral("/Corvatrix.chm")));
@@ -286,7 +281,7 @@ TEST_F(MainWindowTest, ExitClosesEveryWindowHiddenOnesToo)
     QPointer<AboutWindow> about = window->aboutWindow();
     ASSERT_TRUE(settings && about);
     EXPECT_FALSE(settings->isVisible());
-    window->menuItem(QStringLiteral("exit"))->trigger();
+    menuItem(QStringLiteral("exit"))->trigger();
     flushDeletes();
     EXPECT_TRUE(window.isNull());
     EXPECT_TRUE(settings.isNull());

@@ -114,7 +114,7 @@ TEST_F(SettingsWindowTest, ClosingDiscardsEditsAndTheNextUseReloadsTheStore)
 {
     store().write(QStringLiteral("LogPath"), QStringLiteral("/stored/"));
     start();
-    window->menuItem(QStringLiteral("settings"))->trigger();
+    menuItem(QStringLiteral("settings"))->trigger();
     QPointer<SettingsWindow> shown = form();
     EXPECT_TRUE(shown->isVisible());
     field<QLineEdit>("txtLogPath")->setText(QStringLiteral("/edited/"));

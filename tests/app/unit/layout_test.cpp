@@ -19,7 +19,7 @@ TEST(MainLayout, FiguresAtTheDesignSize)
     EXPECT_DOUBLE_EQ(l.mainFrameWidth, 9825);
     EXPECT_NEAR(l.eventColumnWidth, 9825.0 / 7 - 100, 1e-9);
     EXPECT_NEAR(l.eventColumnWidth, 1303.6, 0.1);
-    EXPECT_DOUBLE_EQ(l.txtSelectedHostLeft, 14070 - 4095 - 200);
+    EXPECT_DOUBLE_EQ(l.txtSelectedHostLeft, 13830 - 4095 - 200);  // inside the client area
     EXPECT_DOUBLE_EQ(l.newOuterWidth, 14070);
     EXPECT_DOUBLE_EQ(l.newOuterHeight, 9885);
     EXPECT_FALSE(l.applyVersion6Tops);

@@ -98,7 +98,7 @@ TEST_F(AuditIntegrationTest, FullAuditOfAllHosts)
 
     EXPECT_EQ(reportIcons(), (QList<int>{7, 7, 8}));
     EXPECT_EQ(statusTexts(), (QStringList{"-", "-", "-"}));
-    EXPECT_EQ(window->AuditStat, "error");
+    EXPECT_EQ(hosts()->auditStat(), AuditStat::Error);
     EXPECT_EQ(sims.state("alpha").value("lastQuery").toString(), "SELECT * FROM Win32_NTLogEvent");
 
     for (const QString& host : {alpha, beta}) {

@@ -53,13 +53,14 @@ TEST_F(AuditWindowsTest, ReachabilityWindowDecidesByItsTimerOnly)
     struct Case {
         quint16 port;
         const char* state;
-        const char* verdict;
+        Reachability verdict;
     };
-    for (const Case& c : {Case{listening.serverPort(), "connected", "hostok"},
-                          Case{closing.serverPort(), "connected", "hostok"},
-                          Case{closedPort(), "port down", "hostdown"}}) {
-        window->lblReturn = QStringLiteral("unset");
-        QPointer<ReachabilityWindow> check = new ReachabilityWindow(window->lblReturn, c.port, 2000, window);
+    for (const Case& c : {Case{listening.serverPort(), "connected", Reachability::HostOk},
+                          Case{closing.serverPort(), "connected", Reachability::HostOk},
+                          Case{closedPort(), "port down", Reachability::HostDown}}) {
+        std::optional<Reachability> verdict;
+        QPointer<ReachabilityWindow> check = new ReachabilityWindow(c.port, 2000, window);
+        QObject::connect(check, &ReachabilityWindow::decided, [&](Reachability v) { verdict = v; });
         check->setHostName(QStringLiteral("127.0.0.1"));
         EXPECT_EQ(check->state(), "Trying");
         EXPECT_EQ(check->findChild<QLabel*>(QStringLiteral("Label1"))->text(), "Attempting");
@@ -70,27 +71,26 @@ TEST_F(AuditWindowsTest, ReachabilityWindowDecidesByItsTimerOnly)
 
         EXPECT_TRUE(QTest::qWaitFor([&] { return !check || check->state() == QLatin1String(c.state); }));
         ASSERT_TRUE(check);
-        EXPECT_EQ(window->lblReturn, "unset");
+        EXPECT_FALSE(verdict);
         check->close();  // neither the close box nor Escape ends it early
         QTest::keyClick(check, Qt::Key_Escape);
         ASSERT_TRUE(check);
         EXPECT_TRUE(check->isVisible());
-        EXPECT_EQ(window->lblReturn, "unset");
+        EXPECT_FALSE(verdict);
 
         EXPECT_TRUE(QTest::qWaitFor([&] { return check.isNull(); }, 10000));
-        EXPECT_EQ(window->lblReturn, c.verdict);
+        EXPECT_EQ(verdict, c.verdict);
     }
 }
 
 TEST_F(AuditWindowsTest, FullAuditsWithNothingToDoProbeNothing)
 {
     ProbeRecorder recorder(window, hostList());
-    window->lblReturn = QStringLiteral("unset");
     trigger("runFullauditAllhost");
     addHosts({"A", "B"});
     trigger("fullaudit");  // none selected
     EXPECT_TRUE(recorder.probes.empty());
-    EXPECT_EQ(window->lblReturn, "unset");
+    EXPECT_FALSE(hosts()->lastReachability());
     EXPECT_EQ(reportIcons(), (QList<int>{0, 0}));
 }
 
@@ -110,8 +110,8 @@ TEST_F(AuditWindowsTest, FullAuditOfSelectedHostsMarksEachOutcome)
     EXPECT_EQ(recorder.hosts(), (QStringList{"127.0.0.1", "no.such.host.invalid"}));
     EXPECT_EQ(reportIcons(), (QList<int>{0, 8, 0, 8}));
     EXPECT_EQ(statusTexts(), (QStringList{"-", "-", "-", "-"}));
-    EXPECT_EQ(window->AuditStat, "error");
-    EXPECT_EQ(window->lblReturn, "hostdown");
+    EXPECT_EQ(hosts()->auditStat(), AuditStat::Error);
+    EXPECT_EQ(hosts()->lastReachability(), Reachability::HostDown);
     // Only the reachable host was audited, under its name without "\\".
     const QByteArray activity = readBytes(activityLogPath(logFolder(), QDate::currentDate()));
     EXPECT_EQ(activity.count("Audit Error --"), 1) << activity.toStdString();
@@ -159,13 +159,13 @@ TEST_F(AuditWindowsTest, CustomAuditTargetsAndActivation)
     // No log ticked: the message, and the dialog stays.
     for (const char* name : {"ChkSys", "ChkApp", "ChkSec"})
         box(name)->setChecked(false);
-    window->lblReturn = QStringLiteral("unset");
+    ProbeRecorder recorder(window, hostList());
     clickOk();
     ASSERT_EQ(prompts.messages.size(), 1u);
     EXPECT_EQ(prompts.messages[0].text, "select atleast one log to audit");
     EXPECT_EQ(prompts.messages[0].icon, Prompts::Icon::Information);
     EXPECT_TRUE(form4()->isVisible());
-    EXPECT_EQ(window->lblReturn, "unset");
+    EXPECT_TRUE(recorder.probes.empty());
 
     // Closing ends the dialog with its state.
     form4()->close();
@@ -188,7 +188,6 @@ TEST_F(AuditWindowsTest, CustomAuditStepsAndLifecycle)
 {
     addHosts({"H1", "\\\\H2", "H3", "H4", "H5"});
     selectRows({1, 3, 4});
-    window->AuditStat = QStringLiteral("ok");
     ProbeRecorder recorder(window, hostList());
     trigger("custaudit");
     box("ChkApp")->setChecked(false);
@@ -199,7 +198,7 @@ TEST_F(AuditWindowsTest, CustomAuditStepsAndLifecycle)
     EXPECT_EQ(recorder.hosts(), (QStringList{"\\\\H2", "H4", "H5"}));
     EXPECT_EQ(recorder.panels(), (QStringList{"2/5", "4/5", "5/5"}));
     EXPECT_EQ(reportIcons(), (QList<int>{0, 0, 0, 0, 0}));
-    EXPECT_EQ(window->AuditStat, "ok");
+    EXPECT_FALSE(hosts()->auditStat()) << "unreachable hosts leave the outcome of the last audit";
     EXPECT_FALSE(QFile::exists(activityLogPath(logFolder(), QDate::currentDate())));
     ASSERT_TRUE(form4());
     EXPECT_FALSE(form4()->isVisible());

@@ -295,7 +295,7 @@ TEST_F(HostListTest, MouseDownHintAndPopupMenu)
     EXPECT_EQ(panel(1), "");
     EXPECT_FALSE(myMenu()->isVisible());
 
-    QAction* graph = window->menuItem(QStringLiteral("graphicalview"));
+    QAction* graph = menuItem(QStringLiteral("graphicalview"));
     struct Case {
         QList<int> selected;
         bool graphEnabled;

@@ -109,8 +109,8 @@ TEST_F(LogViewerTest, SeveralSelectedHostsEmptyTheListsAndStillNameTheCurrentOne
 TEST_F(LogViewerTest, HideAndHighlightOptionsAreStoredAndCountAtTheNextLoad)
 {
     writePc1();
-    writeProgramFile("alertpatterns.txt", "529\r\n\r\n529\r\n1002\r\n");
-    writeProgramFile("ignorelist.txt", "7036\r\n 30\r\n1004\r\n");
+    writeDataFile("alertpatterns.txt", "529\r\n\r\n529\r\n1002\r\n");
+    writeDataFile("ignorelist.txt", "7036\r\n 30\r\n1004\r\n");
     startViewer();
     addHosts({QStringLiteral("PC1")});
     view(QStringLiteral("PC1"));
@@ -146,7 +146,7 @@ TEST_F(LogViewerTest, FilterBoxReloadsItsLogFromTheHostSelectedNow)
 {
     writePc1();
     logStore.write(QStringLiteral("PC2"), "system", {record("warning", "1"), record("error", "2")});
-    writeProgramFile("alertpatterns.txt", "529\r\n1002\r\n");
+    writeDataFile("alertpatterns.txt", "529\r\n1002\r\n");
     startViewer();
     trigger("highlightpatt");
     addHosts({QStringLiteral("PC1"), QStringLiteral("PC2")});
@@ -259,7 +259,7 @@ TEST_F(LogViewerTest, RightPressOpensTheListMenuOnlyOverRows)
             enabled.append(action->objectName());
     }
     EXPECT_EQ(enabled, (QStringList{"addtohighlightlist", "addtoignore", "mslookup"}));
-    EXPECT_EQ(window->menuItem(QStringLiteral("lookingoogle"))->text(), "Lookup Event In Quarnvel");
+    EXPECT_EQ(menuItem(QStringLiteral("lookingoogle"))->text(), "Lookup Event In Quarnvel");
     popup()->hide();
 }
 
@@ -274,7 +274,7 @@ TEST_F(LogViewerTest, AddingTheShownCodeAppendsToTheFileAndReloadsTheList)
     selectRow("ApplicationList", 1);
     trigger("addtoignore");
     trigger("addtoignore");
-    EXPECT_EQ(programFile("ignorelist.txt"), QByteArray("1001\r\n\r\n1001\r\n\r\n"));
+    EXPECT_EQ(dataFile("ignorelist.txt"), QByteArray("1001\r\n\r\n1001\r\n\r\n"));
     EXPECT_EQ(listItems("IgnoreList"), (QStringList{"1001", "1001"}));
 
     window->selectMainTab(3);
@@ -287,10 +287,10 @@ TEST_F(LogViewerTest, AddingTheShownCodeAppendsToTheFileAndReloadsTheList)
     auto* summary = child<ReportList>("ListView4");
     summary->addItem(QStringLiteral("680"), {}, {QStringLiteral("3"), QStringLiteral("Security")});
     summary->selectRow(0);
-    window->lblselectedTab2 = QStringLiteral("LIST4");
+    window->summaryPage()->setSelectedListKey(QStringLiteral("LIST4"));
     trigger("addtohighlightlist3");
     EXPECT_EQ(listItems("AlertList"), (QStringList{"529", "680"}));
-    window->lblselectedTab2 = QStringLiteral("list5");
+    window->summaryPage()->setSelectedListKey(QStringLiteral("list5"));
     trigger("addtohighlightlist3");
     EXPECT_EQ(listItems("AlertList").size(), 2);
 
@@ -310,16 +310,16 @@ TEST_F(LogViewerTest, AddingToAMissingFileCreatesItEmptyAndLosesTheCode)
     trigger("addtohighlightlist");
     ASSERT_EQ(listItems("AlertList"), (QStringList{"7036"}));
 
-    QFile::remove(programFolder() + QStringLiteral("/alertpatterns.txt"));
+    QFile::remove(dataFolder() + QStringLiteral("/alertpatterns.txt"));
     trigger("addtohighlightlist");
     EXPECT_EQ(window->panelText(1), "Alert Pattern file modified..");
-    EXPECT_EQ(programFile("alertpatterns.txt"), QByteArray());
+    EXPECT_EQ(dataFile("alertpatterns.txt"), QByteArray());
     EXPECT_TRUE(listItems("AlertList").isEmpty());
 
-    QFile::remove(programFolder() + QStringLiteral("/ignorelist.txt"));
+    QFile::remove(dataFolder() + QStringLiteral("/ignorelist.txt"));
     trigger("addtoignore");
     EXPECT_EQ(window->panelText(1), "Ignore list modified..");
-    EXPECT_EQ(programFile("ignorelist.txt"), QByteArray());
+    EXPECT_EQ(dataFile("ignorelist.txt"), QByteArray());
 }
 
 TEST_F(LogViewerTest, CommandsWithoutASelectedRowDoNothing)
@@ -333,7 +333,7 @@ TEST_F(LogViewerTest, CommandsWithoutASelectedRowDoNothing)
     trigger("addtoignore");
     trigger("mslookup");
     child<ReportList>("ListView2")->addItem(QStringLiteral("1"));
-    window->lblselectedTab2 = QStringLiteral("list2");
+    window->summaryPage()->setSelectedListKey(QStringLiteral("list2"));
     trigger("addtohighlightlist3");
     trigger("lookupinquarnvel2");
     viewer()->listDoubleClick(list("SystemList"));
@@ -360,7 +360,7 @@ TEST_F(LogViewerTest, LookupOpensTheMakersAddressForTheRowOrSummaryEntry)
     auto* summary = child<ReportList>("ListView3");
     summary->addItem(QStringLiteral("7036"), {}, {QStringLiteral("12"), QStringLiteral("Service Control Manager")});
     summary->selectRow(0);
-    window->lblselectedTab2 = QStringLiteral("list3");
+    window->summaryPage()->setSelectedListKey(QStringLiteral("list3"));
     trigger("lookupinquarnvel2");
 
     ASSERT_EQ(shell.opened.size(), 2u);

@@ -3,6 +3,7 @@
 // The real main window over a temporary log store, with helpers to pick hosts,
 // run View Event Logs and read the event lists.
 
+#include "analysis_summary_page.h"
 #include "event_list_model.h"
 #include "log_viewer.h"
 #include "report_list.h"
@@ -58,7 +59,7 @@ protected:
         }
         trigger("vieweventlogs");
     }
-    void trigger(const char* item) const { window->menuItem(QLatin1String(item))->trigger(); }
+    void trigger(const char* item) const { menuItem(QLatin1String(item))->trigger(); }
 
     QTableView* list(const char* name) const { return child<QTableView>(name); }
     EventListModel* model(const char* name) const { return qobject_cast<EventListModel*>(list(name)->model()); }

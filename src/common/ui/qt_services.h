@@ -14,6 +14,8 @@ public:
     std::optional<QString> pickFolder(const QString& title) override;
     std::optional<QString> pickOpenFile(const QString& initialFolder, const QList<FileFilter>& filters,
                                         const QString& title) override;
+    std::optional<QString> pickSaveFile(const QString& initialFolder, const QList<FileFilter>& filters,
+                                        const QString& title) override;
 };
 
 // Opens files and addresses with the desktop's default application.
@@ -30,6 +32,9 @@ public:
     WaitCursor(const WaitCursor&) = delete;
     WaitCursor& operator=(const WaitCursor&) = delete;
 };
+
+// A dialog's title bar: its title and a close button, no minimise or maximise.
+void useDialogTitleBar(QWidget* window);
 
 // Name filters for a file dialog: "Text File (*.txt)", "All Files (*)".
 QStringList qtNameFilters(const QList<FileFilter>& filters);

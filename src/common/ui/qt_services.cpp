@@ -42,16 +42,34 @@ std::optional<QString> QtPrompts::pickFolder(const QString& title)
     return folder;
 }
 
-std::optional<QString> QtPrompts::pickOpenFile(const QString& initialFolder, const QList<FileFilter>& filters,
-                                               const QString& title)
+namespace {
+
+std::optional<QString> pickFile(QFileDialog::AcceptMode mode, const QString& initialFolder,
+                                const QList<FileFilter>& filters, const QString& title)
 {
     QFileDialog dialog(QApplication::activeWindow(), title, initialFolder);
     dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setAcceptMode(mode);
+    // The caller adds its own extension, so the name chosen here is not the file replaced.
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
     dialog.setNameFilters(qtNameFilters(filters));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     return dialog.selectedFiles().constFirst();
+}
+
+}  // namespace
+
+std::optional<QString> QtPrompts::pickOpenFile(const QString& initialFolder, const QList<FileFilter>& filters,
+                                               const QString& title)
+{
+    return pickFile(QFileDialog::AcceptOpen, initialFolder, filters, title);
+}
+
+std::optional<QString> QtPrompts::pickSaveFile(const QString& initialFolder, const QList<FileFilter>& filters,
+                                               const QString& title)
+{
+    return pickFile(QFileDialog::AcceptSave, initialFolder, filters, title);
 }
 
 void DesktopShellOpener::open(const QUrl& url, Show)
@@ -68,6 +86,12 @@ WaitCursor::WaitCursor()
 WaitCursor::~WaitCursor()
 {
     QApplication::restoreOverrideCursor();
+}
+
+void useDialogTitleBar(QWidget* window)
+{
+    // Without the customise hint, window managers offer every button.
+    window->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
 }
 
 QStringList qtNameFilters(const QList<FileFilter>& filters)
