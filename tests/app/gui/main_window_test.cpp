@@ -5,6 +5,7 @@
 #include "support/main_window_fixture.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFile>
 #include <QFrame>
 #include <QLabel>
@@ -169,6 +170,59 @@ TEST_F(MainWindowTest, LayoutAtTheDesignSizeAndTheMinimum)
     QCoreApplication::processEvents();
     EXPECT_EQ(list("SystemList")->width(), child<QWidget>("MainFrame(0)")->width());
     EXPECT_NEAR(child<QWidget>("TabStrip2")->width(), twipsToPixels(9925) + 150, 1);
+}
+
+// The host field keeps its width and stays inside the window, whatever its size.
+TEST_F(MainWindowTest, HostFieldStaysInsideTheWindow)
+{
+    start();
+    QWidget* client = window->centralWidget();
+    auto* field = child<QLineEdit>("txtSelectedHost");
+    for (const QSize outer : {QSize(1600, 1000), QSize(1280, 800), QSize(2400, 1200)}) {
+        window->resize(outer);
+        QCoreApplication::processEvents();
+        const QRect inClient(field->mapTo(client, QPoint(0, 0)), field->size());
+        EXPECT_EQ(field->width(), twipsToPixels(4095));
+        EXPECT_LE(inClient.right(), client->width() - twipsToPixels(200)) << outer.width();
+        EXPECT_GT(inClient.right(), client->width() - twipsToPixels(200) - 2) << "its right edge follows the window's";
+    }
+}
+
+TEST_F(MainWindowTest, PanelShowsItsWholeTextAsTooltip)
+{
+    start();
+    const QString reason = QStringLiteral(
+        "The certificate of srv1.corp.example is not trusted by this computer: it was not issued by a "
+        "certification authority Corvatrix trusts - Audit error");
+    window->setPanelText(1, reason);
+    EXPECT_EQ(child<QLabel>("st1Panel1")->toolTip(), reason);
+    window->setPanelText(1, QString());
+    EXPECT_EQ(child<QLabel>("st1Panel1")->toolTip(), QString());
+}
+
+// Files the program writes go to the user's data folder; the program folder
+// (read-only once installed) is only read.
+TEST_F(MainWindowTest, WritesIntoTheDataFolderNotTheProgramFolder)
+{
+    start();
+    EXPECT_TRUE(QDir(programFolder()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+    EXPECT_EQ(window->liveSettings().txtLogPath, dataFolder() + u'/');
+    EXPECT_EQ(window->liveSettings().txtArchivePath, dataFolder() + u'/');
+    EXPECT_EQ(window->alertPatternsPath(), dataFolder() + QStringLiteral("/alertpatterns.txt"));
+    EXPECT_EQ(window->ignoreListPath(), dataFolder() + QStringLiteral("/ignorelist.txt"));
+    EXPECT_TRUE(prompts.messages.empty());
+}
+
+TEST_F(MainWindowTest, DialogsHaveNoMinimiseOrMaximise)
+{
+    start();
+    for (QWidget* dialog : std::initializer_list<QWidget*>{window->settingsWindow(), window->aboutWindow()}) {
+        const Qt::WindowFlags flags = dialog->windowFlags();
+        EXPECT_TRUE(flags.testFlag(Qt::CustomizeWindowHint)) << dialog->objectName().toStdString();
+        EXPECT_TRUE(flags.testFlag(Qt::WindowCloseButtonHint));
+        EXPECT_FALSE(flags.testFlag(Qt::WindowMinimizeButtonHint));
+        EXPECT_FALSE(flags.testFlag(Qt::WindowMaximizeButtonHint));
+    }
 }
 
 TEST_F(MainWindowTest, VersionSixMovesTheTabStripsDown)

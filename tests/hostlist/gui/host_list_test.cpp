@@ -129,6 +129,7 @@ TEST_F(HostListTest, AddHostDialogEnterAddsEvenAnEmptyNameAddDoesNot)
     EXPECT_TRUE(form6->isVisible());
     EXPECT_EQ(form6->windowModality(), Qt::ApplicationModal);
     EXPECT_EQ(form6->windowTitle(), "Add Host");
+    EXPECT_FALSE(form6->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
     auto* box = form6->findChild<QLineEdit*>(QStringLiteral("AddHost"));
     auto* add = form6->findChild<QPushButton*>(QStringLiteral("Command1"));
     ASSERT_TRUE(box && add);
@@ -169,6 +170,7 @@ TEST_F(HostListTest, ExportNamesAndOutcomes)
     window->toolbarButtonClick(5);
     ASSERT_EQ(prompts.fileRequests.size(), 1u);
     EXPECT_EQ(prompts.fileRequests[0].title, "Save to..");
+    EXPECT_TRUE(prompts.fileRequests[0].save) << "the dialog's button says Save";
     EXPECT_EQ(prompts.fileRequests[0].filters, kTextFilters);
     EXPECT_EQ(readBytes(chosen + ".txt"), "SRV1\r\n SRV2\r\n\r\n");
     EXPECT_EQ(panel(1), "Hosts list exported...");

@@ -78,6 +78,7 @@ TEST_F(EventDetailsTest, DoubleClickOpensTheSelectedRowWithItsCursorAndCaption)
     EXPECT_EQ(details()->objectName(), "Form2");
     EXPECT_EQ(details()->windowModality(), Qt::ApplicationModal);
     EXPECT_EQ(details()->windowTitle(), "Application Log ");
+    EXPECT_FALSE(details()->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
     const DetailsCursor cursor = details()->detailsCursor();
     EXPECT_EQ(cursor.listName, "application");
     EXPECT_EQ(cursor.listIndex, "5");

@@ -156,6 +156,13 @@ TEST_F(LogViewerTest, FilterBoxReloadsItsLogFromTheHostSelectedNow)
     selectHosts({1});
     clickBox("SysWarnings");
     EXPECT_FALSE(child<QToolButton>("SysWarnings")->isChecked());
+    // An unticked box shows a greyed picture, not the type's colours.
+    const QIcon boxIcon = child<QToolButton>("SysWarnings")->icon();
+    const QImage on = boxIcon.pixmap(QSize(14, 14), QIcon::Normal, QIcon::On).toImage();
+    const QImage off = boxIcon.pixmap(QSize(14, 14), QIcon::Normal, QIcon::Off).toImage();
+    EXPECT_NE(on, off);
+    EXPECT_TRUE(off.allGray());
+    EXPECT_FALSE(on.allGray());
     EXPECT_EQ(column("SystemList", 4), (QStringList{"2"}));
     EXPECT_EQ(model("SecurityList")->rowCount(), 4);  // the other logs stay
     EXPECT_EQ(totals(), "Total: 2 events    Ignored:0    Highlighted:0");
@@ -198,10 +205,16 @@ TEST_F(LogViewerTest, ColumnClicksSortSystemAndApplicationListsEachByItsOwnRule)
     view(QStringLiteral("PC1"));
     const QStringList fileOrder = column("SystemList", 4);
 
+    QHeaderView* header = list("SystemList")->horizontalHeader();
+    EXPECT_EQ(header->sortIndicatorSection(), -1) << "no indicator before a sort";
     clickHeader("SystemList", 4);  // Event: text order
     EXPECT_EQ(column("SystemList", 4), (QStringList{"", "1000", "200", "30", "41", "6005", "7036", "7036"}));
+    EXPECT_TRUE(header->isSortIndicatorShown());
+    EXPECT_EQ(header->sortIndicatorSection(), 4);
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder);
     clickHeader("SystemList", 4);
     EXPECT_EQ(model("SystemList")->sortOrder(), Qt::DescendingOrder);
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
     EXPECT_EQ(column("SystemList", 4).first(), "7036");
     clickHeader("SystemList", 4);
     EXPECT_EQ(model("SystemList")->sortOrder(), Qt::AscendingOrder);
@@ -225,6 +238,7 @@ TEST_F(LogViewerTest, ColumnClicksSortSystemAndApplicationListsEachByItsOwnRule)
     view(QStringLiteral("PC1"));
     EXPECT_EQ(column("SystemList", 4), fileOrder);
     EXPECT_FALSE(model("SystemList")->isSorted());
+    EXPECT_EQ(header->sortIndicatorSection(), -1);
     clickHeader("SystemList", 4);  // the order was descending: now ascending
     EXPECT_EQ(model("SystemList")->sortOrder(), Qt::AscendingOrder);
     EXPECT_EQ(column("SystemList", 4).at(1), "1000");
@@ -232,6 +246,7 @@ TEST_F(LogViewerTest, ColumnClicksSortSystemAndApplicationListsEachByItsOwnRule)
     const QStringList securityOrder = column("SecurityList", 4);
     clickHeader("SecurityList", 4);
     EXPECT_EQ(column("SecurityList", 4), securityOrder);
+    EXPECT_FALSE(list("SecurityList")->horizontalHeader()->isSortIndicatorShown());
     EXPECT_FALSE(model("SecurityList")->isSorted());
 }
 
