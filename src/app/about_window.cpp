@@ -44,20 +44,20 @@ AboutWindow::AboutWindow(ShellOpener& shell, QWidget* parent) : QDialog(parent),
     image1->setPixmap(QIcon(QStringLiteral(":/icons/logo.svg")).pixmap(64, 64));
     grid->addWidget(image1, 0, 0, 2, 1, Qt::AlignTop);
 
-    text1_ = new QPlainTextEdit(this);
-    text1_->setObjectName(QStringLiteral("Text1"));
-    text1_->setReadOnly(true);
-    text1_->setFixedHeight(80);
-    text1_->installEventFilter(this);
-    text1_->viewport()->installEventFilter(this);
-    grid->addWidget(text1_, 0, 1, 1, 2);
+    productInformationBox_ = new QPlainTextEdit(this);
+    productInformationBox_->setObjectName(QStringLiteral("Text1"));
+    productInformationBox_->setReadOnly(true);
+    productInformationBox_->setFixedHeight(80);
+    productInformationBox_->installEventFilter(this);
+    productInformationBox_->viewport()->installEventFilter(this);
+    grid->addWidget(productInformationBox_, 0, 1, 1, 2);
 
     // Takes the focus so the caret never rests in the product information.
-    text2_ = new QLineEdit(this);
-    text2_->setObjectName(QStringLiteral("Text2"));
-    text2_->setFixedSize(1, 1);
-    text2_->setFrame(false);
-    grid->addWidget(text2_, 1, 1);
+    focusCatcher_ = new QLineEdit(this);
+    focusCatcher_->setObjectName(QStringLiteral("Text2"));
+    focusCatcher_->setFixedSize(1, 1);
+    focusCatcher_->setFrame(false);
+    grid->addWidget(focusCatcher_, 1, 1);
 
     int row = 2;
     auto addLine = [&](const char* captionName, const QString& caption, QLabel* value) {
@@ -108,7 +108,7 @@ QLabel* AboutWindow::link(const char* name, const QString& text, const QString& 
 void AboutWindow::setProductInformation(const QString& text)
 {
     information_ = text;
-    text1_->setPlainText(text);
+    productInformationBox_->setPlainText(text);
 }
 
 QString AboutWindow::productInformation() const
@@ -118,9 +118,9 @@ QString AboutWindow::productInformation() const
 
 bool AboutWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    if ((watched == text1_ || watched == text1_->viewport())
+    if ((watched == productInformationBox_ || watched == productInformationBox_->viewport())
         && (event->type() == QEvent::FocusIn || event->type() == QEvent::MouseButtonPress)) {
-        text2_->setFocus();
+        focusCatcher_->setFocus();
         return event->type() == QEvent::MouseButtonPress;
     }
     if (event->type() == QEvent::MouseButtonRelease) {
@@ -136,7 +136,7 @@ bool AboutWindow::eventFilter(QObject* watched, QEvent* event)
 bool AboutWindow::event(QEvent* event)
 {
     if (event->type() == QEvent::WindowActivate)
-        text2_->setFocus();
+        focusCatcher_->setFocus();
     return QDialog::event(event);
 }
 

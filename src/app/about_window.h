@@ -37,8 +37,8 @@ private:
     QLabel* link(const char* name, const QString& text, const QString& url);
 
     ShellOpener& shell_;
-    QPlainTextEdit* text1_ = nullptr;
-    QLineEdit* text2_ = nullptr;
+    QPlainTextEdit* productInformationBox_ = nullptr;
+    QLineEdit* focusCatcher_ = nullptr;
     QString information_;
 };
 

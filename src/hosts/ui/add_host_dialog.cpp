@@ -21,19 +21,19 @@ AddHostDialog::AddHostDialog(QWidget* parent) : QDialog(parent)
 
     auto* frame1 = new QGroupBox(QStringLiteral("Add Host"), this);
     frame1->setObjectName(QStringLiteral("Frame1"));
-    addHost_ = new QLineEdit(frame1);
-    addHost_->setObjectName(QStringLiteral("AddHost"));
-    addHost_->installEventFilter(this);
-    command1_ = new QPushButton(QStringLiteral("Add"), frame1);
-    command1_->setObjectName(QStringLiteral("Command1"));
+    nameBox_ = new QLineEdit(frame1);
+    nameBox_->setObjectName(QStringLiteral("AddHost"));
+    nameBox_->installEventFilter(this);
+    addButton_ = new QPushButton(QStringLiteral("Add"), frame1);
+    addButton_->setObjectName(QStringLiteral("Command1"));
     // No default button: Enter belongs to the text box alone.
-    command1_->setAutoDefault(false);
-    command1_->setDefault(false);
-    connect(command1_, &QPushButton::clicked, this, &AddHostDialog::Command1Click);
+    addButton_->setAutoDefault(false);
+    addButton_->setDefault(false);
+    connect(addButton_, &QPushButton::clicked, this, &AddHostDialog::addClicked);
 
     auto* row = new QHBoxLayout(frame1);
-    row->addWidget(addHost_, 1);
-    row->addWidget(command1_);
+    row->addWidget(nameBox_, 1);
+    row->addWidget(addButton_);
 
     auto* st2 = new QStatusBar(this);
     st2->setObjectName(QStringLiteral("St2"));
@@ -47,7 +47,7 @@ AddHostDialog::AddHostDialog(QWidget* parent) : QDialog(parent)
 
 bool AddHostDialog::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == addHost_ && event->type() == QEvent::KeyPress) {
+    if (watched == nameBox_ && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             addTyped();  // whatever the modifiers, and also when the box is empty
@@ -59,13 +59,13 @@ bool AddHostDialog::eventFilter(QObject* watched, QEvent* event)
 
 void AddHostDialog::addTyped()
 {
-    emit hostEntered(addHost_->text().toUpper());
-    addHost_->clear();
+    emit hostEntered(nameBox_->text().toUpper());
+    nameBox_->clear();
 }
 
-void AddHostDialog::Command1Click()
+void AddHostDialog::addClicked()
 {
-    if (!addHost_->text().isEmpty())
+    if (!nameBox_->text().isEmpty())
         addTyped();
 }
 

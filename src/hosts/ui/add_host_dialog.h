@@ -23,10 +23,10 @@ protected:
 
 private:
     void addTyped();
-    void Command1Click();
+    void addClicked();
 
-    QLineEdit* addHost_ = nullptr;    // AddHost
-    QPushButton* command1_ = nullptr;  // "Add"
+    QLineEdit* nameBox_ = nullptr;    // AddHost
+    QPushButton* addButton_ = nullptr;  // "Add"
 };
 
 }  // namespace corvatrix

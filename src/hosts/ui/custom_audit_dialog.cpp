@@ -29,83 +29,83 @@ CustomAuditDialog::CustomAuditDialog(QWidget* parent) : QDialog(parent)
         return check;
     };
     auto* logs = new QGroupBox(QStringLiteral("Event Logs"), this);
-    chkSys_ = box("ChkSys", QStringLiteral("System Events"), logs);
-    chkApp_ = box("ChkApp", QStringLiteral("Application Events"), logs);
-    chkSec_ = box("ChkSec", QStringLiteral("Security Events"), logs);
+    systemBox_ = box("ChkSys", QStringLiteral("System Events"), logs);
+    applicationBox_ = box("ChkApp", QStringLiteral("Application Events"), logs);
+    securityBox_ = box("ChkSec", QStringLiteral("Security Events"), logs);
     auto* logColumn = new QVBoxLayout(logs);
-    logColumn->addWidget(chkSys_);
-    logColumn->addWidget(chkApp_);
-    logColumn->addWidget(chkSec_);
+    logColumn->addWidget(systemBox_);
+    logColumn->addWidget(applicationBox_);
+    logColumn->addWidget(securityBox_);
     logColumn->addStretch(1);
 
-    monthView1_ = new QCalendarWidget(this);
-    monthView1_->setObjectName(QStringLiteral("MonthView1"));
-    monthView1_->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
-    connect(monthView1_, &QCalendarWidget::clicked, this, &CustomAuditDialog::MonthView1DateClick);
+    calendar_ = new QCalendarWidget(this);
+    calendar_->setObjectName(QStringLiteral("MonthView1"));
+    calendar_->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    connect(calendar_, &QCalendarWidget::clicked, this, &CustomAuditDialog::calendarDateClicked);
 
-    chkSpecificDate_ = box("chkSpecificDate", QStringLiteral("Specific Date"), this);
+    specificDateBox_ = box("chkSpecificDate", QStringLiteral("Specific Date"), this);
     // Also when the dialog itself changes the box.
-    connect(chkSpecificDate_, &QCheckBox::toggled, this,
-            [this] { showSummary(monthView1_->selectedDate()); });
+    connect(specificDateBox_, &QCheckBox::toggled, this,
+            [this] { showSummary(calendar_->selectedDate()); });
 
-    label1_ = new QLabel(this);
-    label1_->setObjectName(QStringLiteral("Label1"));
-    lblHostName_ = new QLabel(this);
-    lblHostName_->setObjectName(QStringLiteral("lblHostName"));
-    lblHostName_->hide();
+    summaryLabel_ = new QLabel(this);
+    summaryLabel_->setObjectName(QStringLiteral("Label1"));
+    targetLabel_ = new QLabel(this);
+    targetLabel_->setObjectName(QStringLiteral("lblHostName"));
+    targetLabel_->hide();
 
-    command1_ = new QPushButton(QStringLiteral("OK"), this);
-    command1_->setObjectName(QStringLiteral("Command1"));
+    okButton_ = new QPushButton(QStringLiteral("OK"), this);
+    okButton_->setObjectName(QStringLiteral("Command1"));
 
     auto* top = new QHBoxLayout;
     top->addWidget(logs);
-    top->addWidget(monthView1_, 1);
+    top->addWidget(calendar_, 1);
     auto* bottom = new QHBoxLayout;
-    bottom->addWidget(chkSpecificDate_);
-    bottom->addWidget(label1_, 1);
-    bottom->addWidget(command1_);
+    bottom->addWidget(specificDateBox_);
+    bottom->addWidget(summaryLabel_, 1);
+    bottom->addWidget(okButton_);
     auto* column = new QVBoxLayout(this);
     column->addLayout(top);
     column->addLayout(bottom);
-    column->addWidget(lblHostName_);
+    column->addWidget(targetLabel_);
 }
 
 void CustomAuditDialog::setTarget(const QString& target)
 {
-    lblHostName_->setText(target);
+    targetLabel_->setText(target);
 }
 
 QString CustomAuditDialog::target() const
 {
-    return lblHostName_->text();
+    return targetLabel_->text();
 }
 
-bool CustomAuditDialog::doSystem() const { return chkSys_->isChecked(); }
-bool CustomAuditDialog::doApplication() const { return chkApp_->isChecked(); }
-bool CustomAuditDialog::doSecurity() const { return chkSec_->isChecked(); }
-bool CustomAuditDialog::specificDate() const { return chkSpecificDate_->isChecked(); }
-QDate CustomAuditDialog::auditDate() const { return monthView1_->selectedDate(); }
-QString CustomAuditDialog::summary() const { return label1_->text(); }
+bool CustomAuditDialog::doSystem() const { return systemBox_->isChecked(); }
+bool CustomAuditDialog::doApplication() const { return applicationBox_->isChecked(); }
+bool CustomAuditDialog::doSecurity() const { return securityBox_->isChecked(); }
+bool CustomAuditDialog::specificDate() const { return specificDateBox_->isChecked(); }
+QDate CustomAuditDialog::auditDate() const { return calendar_->selectedDate(); }
+QString CustomAuditDialog::summary() const { return summaryLabel_->text(); }
 
 void CustomAuditDialog::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    command1_->setFocus();
+    okButton_->setFocus();
     const QDate today = QDate::currentDate();
-    monthView1_->setSelectedDate(today);
-    monthView1_->setCurrentPage(today.year(), today.month());
-    label1_->setText(customAuditSummary(today, false));
-    chkSpecificDate_->setChecked(false);
+    calendar_->setSelectedDate(today);
+    calendar_->setCurrentPage(today.year(), today.month());
+    summaryLabel_->setText(customAuditSummary(today, false));
+    specificDateBox_->setChecked(false);
 }
 
 void CustomAuditDialog::showSummary(const QDate& date)
 {
-    label1_->setText(customAuditSummary(date, chkSpecificDate_->isChecked()));
+    summaryLabel_->setText(customAuditSummary(date, specificDateBox_->isChecked()));
 }
 
-void CustomAuditDialog::MonthView1DateClick(const QDate& date)
+void CustomAuditDialog::calendarDateClicked(const QDate& date)
 {
-    command1_->setFocus();
+    okButton_->setFocus();
     showSummary(date);
 }
 

@@ -32,7 +32,7 @@ public:
     QDate auditDate() const;    // MonthView1
     QString summary() const;    // Label1
 
-    QPushButton* okButton() const { return command1_; }
+    QPushButton* okButton() const { return okButton_; }
 
 protected:
     // Every showing starts from today, for the days from then on.
@@ -40,16 +40,16 @@ protected:
 
 private:
     void showSummary(const QDate& date);
-    void MonthView1DateClick(const QDate& date);
+    void calendarDateClicked(const QDate& date);
 
-    QCheckBox* chkSys_ = nullptr;
-    QCheckBox* chkApp_ = nullptr;
-    QCheckBox* chkSec_ = nullptr;
-    QCalendarWidget* monthView1_ = nullptr;
-    QCheckBox* chkSpecificDate_ = nullptr;
-    QLabel* label1_ = nullptr;
-    QLabel* lblHostName_ = nullptr;
-    QPushButton* command1_ = nullptr;
+    QCheckBox* systemBox_ = nullptr;
+    QCheckBox* applicationBox_ = nullptr;
+    QCheckBox* securityBox_ = nullptr;
+    QCalendarWidget* calendar_ = nullptr;
+    QCheckBox* specificDateBox_ = nullptr;
+    QLabel* summaryLabel_ = nullptr;
+    QLabel* targetLabel_ = nullptr;
+    QPushButton* okButton_ = nullptr;
 };
 
 }  // namespace corvatrix

@@ -15,55 +15,55 @@ ReachabilityWindow::ReachabilityWindow(quint16 port, int delayMs, QWidget* paren
     setWindowTitle(QStringLiteral("Checking Host"));
     setAttribute(Qt::WA_DeleteOnClose);
 
-    label1_ = new QLabel(QStringLiteral("Attempting"), this);
-    label1_->setObjectName(QStringLiteral("Label1"));
-    lblHostName_ = new QLabel(this);
-    lblHostName_->setObjectName(QStringLiteral("lblHostName"));
-    label2_ = new QLabel(QStringLiteral("Status:"), this);
-    label2_->setObjectName(QStringLiteral("Label2"));
-    lblReturn_ = new QLabel(QStringLiteral("Trying"), this);
-    lblReturn_->setObjectName(QStringLiteral("lblReturn"));
+    attemptingLabel_ = new QLabel(QStringLiteral("Attempting"), this);
+    attemptingLabel_->setObjectName(QStringLiteral("Label1"));
+    hostLabel_ = new QLabel(this);
+    hostLabel_->setObjectName(QStringLiteral("lblHostName"));
+    statusLabel_ = new QLabel(QStringLiteral("Status:"), this);
+    statusLabel_->setObjectName(QStringLiteral("Label2"));
+    stateLabel_ = new QLabel(QStringLiteral("Trying"), this);
+    stateLabel_->setObjectName(QStringLiteral("lblReturn"));
 
     auto* grid = new QGridLayout(this);
-    grid->addWidget(label1_, 0, 0);
-    grid->addWidget(lblHostName_, 0, 1);
-    grid->addWidget(label2_, 1, 0);
-    grid->addWidget(lblReturn_, 1, 1);
+    grid->addWidget(attemptingLabel_, 0, 0);
+    grid->addWidget(hostLabel_, 0, 1);
+    grid->addWidget(statusLabel_, 1, 0);
+    grid->addWidget(stateLabel_, 1, 1);
     grid->setColumnStretch(1, 1);
     setMinimumWidth(320);
 
-    winsock1_ = new QTcpSocket(this);
-    winsock1_->setObjectName(QStringLiteral("Winsock1"));
-    connect(winsock1_, &QTcpSocket::connected, this,
-            [this] { lblReturn_->setText(QStringLiteral("connected")); });
+    probe_ = new QTcpSocket(this);
+    probe_->setObjectName(QStringLiteral("Winsock1"));
+    connect(probe_, &QTcpSocket::connected, this,
+            [this] { stateLabel_->setText(QStringLiteral("connected")); });
     // Only a failed attempt is "port down"; the host closing the connection
     // once it was made changes nothing.
-    connect(winsock1_, &QTcpSocket::errorOccurred, this, [this] {
-        if (lblReturn_->text() != QLatin1String("connected"))
-            lblReturn_->setText(QStringLiteral("port down"));
+    connect(probe_, &QTcpSocket::errorOccurred, this, [this] {
+        if (stateLabel_->text() != QLatin1String("connected"))
+            stateLabel_->setText(QStringLiteral("port down"));
     });
 
-    timer1_ = new QTimer(this);
-    timer1_->setObjectName(QStringLiteral("Timer1"));
-    timer1_->setSingleShot(true);
-    timer1_->setInterval(delayMs);
-    connect(timer1_, &QTimer::timeout, this, &ReachabilityWindow::decide);
-    timer1_->start();
+    decisionTimer_ = new QTimer(this);
+    decisionTimer_->setObjectName(QStringLiteral("Timer1"));
+    decisionTimer_->setSingleShot(true);
+    decisionTimer_->setInterval(delayMs);
+    connect(decisionTimer_, &QTimer::timeout, this, &ReachabilityWindow::decide);
+    decisionTimer_->start();
 }
 
 void ReachabilityWindow::setHostName(const QString& host)
 {
-    lblHostName_->setText(host);
+    hostLabel_->setText(host);
 }
 
 QString ReachabilityWindow::hostName() const
 {
-    return lblHostName_->text();
+    return hostLabel_->text();
 }
 
 QString ReachabilityWindow::state() const
 {
-    return lblReturn_->text();
+    return stateLabel_->text();
 }
 
 void ReachabilityWindow::showEvent(QShowEvent* event)
@@ -73,14 +73,14 @@ void ReachabilityWindow::showEvent(QShowEvent* event)
         return;
     probing_ = true;
     // Only the attempt counts; nothing is sent or read.
-    winsock1_->connectToHost(lblHostName_->text(), port_);
+    probe_->connectToHost(hostLabel_->text(), port_);
 }
 
 void ReachabilityWindow::decide()
 {
-    verdict_ = lblReturn_->text() == QLatin1String("connected") ? Reachability::HostOk
+    verdict_ = stateLabel_->text() == QLatin1String("connected") ? Reachability::HostOk
                                                                  : Reachability::HostDown;
-    winsock1_->abort();
+    probe_->abort();
     emit decided(*verdict_);
     close();
 }

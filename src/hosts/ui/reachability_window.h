@@ -52,12 +52,12 @@ private:
     std::optional<Reachability> verdict_;
     quint16 port_;
     bool probing_ = false;
-    QLabel* label1_ = nullptr;
-    QLabel* lblHostName_ = nullptr;
-    QLabel* label2_ = nullptr;
-    QLabel* lblReturn_ = nullptr;
-    QTimer* timer1_ = nullptr;
-    QTcpSocket* winsock1_ = nullptr;
+    QLabel* attemptingLabel_ = nullptr;
+    QLabel* hostLabel_ = nullptr;
+    QLabel* statusLabel_ = nullptr;
+    QLabel* stateLabel_ = nullptr;
+    QTimer* decisionTimer_ = nullptr;
+    QTcpSocket* probe_ = nullptr;
 };
 
 }  // namespace corvatrix

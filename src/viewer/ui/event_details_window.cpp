@@ -84,16 +84,16 @@ EventDetailsWindow::EventDetailsWindow(const std::array<QTableView*, 3>& lists, 
 
     auto* fields = new QGridLayout;
     body->addLayout(fields, 1);
-    lbldate_ = valueLabel("lbldate", this);
-    lblTime_ = valueLabel("lblTime", this);
-    lblType_ = valueLabel("lblType", this);
-    lblUser_ = valueLabel("lblUser", this);
-    lblComputer_ = valueLabel("lblComputer", this);
-    lblSource_ = valueLabel("lblSource", this);
-    lblEventID_ = valueLabel("lblEventID", this);
-    image1_ = new QLabel(this);
-    image1_->setObjectName(QStringLiteral("Image1"));
-    image1_->setFixedSize(32, 32);
+    dateLabel_ = valueLabel("lbldate", this);
+    timeLabel_ = valueLabel("lblTime", this);
+    typeLabel_ = valueLabel("lblType", this);
+    userLabel_ = valueLabel("lblUser", this);
+    computerLabel_ = valueLabel("lblComputer", this);
+    sourceLabel_ = valueLabel("lblSource", this);
+    eventIdLabel_ = valueLabel("lblEventID", this);
+    typePicture_ = new QLabel(this);
+    typePicture_->setObjectName(QStringLiteral("Image1"));
+    typePicture_->setFixedSize(32, 32);
 
     int row = 0;
     auto addField = [&](const QString& caption, QWidget* value) {
@@ -101,19 +101,19 @@ EventDetailsWindow::EventDetailsWindow(const std::array<QTableView*, 3>& lists, 
         fields->addWidget(value, row, 2);
         ++row;
     };
-    addField(QStringLiteral("Date"), lbldate_);
-    addField(QStringLiteral("Time"), lblTime_);
-    fields->addWidget(image1_, row, 1);
-    addField(QStringLiteral("Type"), lblType_);
-    addField(QStringLiteral("User"), lblUser_);
-    addField(QStringLiteral("Computer"), lblComputer_);
-    addField(QStringLiteral("Source"), lblSource_);
-    addField(QStringLiteral("Event ID"), lblEventID_);
+    addField(QStringLiteral("Date"), dateLabel_);
+    addField(QStringLiteral("Time"), timeLabel_);
+    fields->addWidget(typePicture_, row, 1);
+    addField(QStringLiteral("Type"), typeLabel_);
+    addField(QStringLiteral("User"), userLabel_);
+    addField(QStringLiteral("Computer"), computerLabel_);
+    addField(QStringLiteral("Source"), sourceLabel_);
+    addField(QStringLiteral("Event ID"), eventIdLabel_);
     fields->addWidget(new QLabel(QStringLiteral("Description:"), this), row++, 0, 1, 3);
-    txtDesc_ = new QPlainTextEdit(this);
-    txtDesc_->setObjectName(QStringLiteral("txtDesc"));
-    txtDesc_->setReadOnly(true);
-    fields->addWidget(txtDesc_, row, 0, 1, 3);
+    descriptionBox_ = new QPlainTextEdit(this);
+    descriptionBox_->setObjectName(QStringLiteral("txtDesc"));
+    descriptionBox_->setReadOnly(true);
+    fields->addWidget(descriptionBox_, row, 0, 1, 3);
     fields->setRowStretch(row, 1);
     fields->setColumnStretch(2, 1);
 
@@ -137,11 +137,11 @@ EventDetailsWindow::EventDetailsWindow(const std::array<QTableView*, 3>& lists, 
     QPushButton* close = button("Command1", QStringLiteral("Close"), QString());
     close->setFixedWidth(64);
 
-    st1_ = new QLabel(this);
-    st1_->setObjectName(QStringLiteral("St1"));
-    st1_->setFrameShape(QFrame::Panel);
-    st1_->setFrameShadow(QFrame::Sunken);
-    outer->addWidget(st1_);
+    statusText_ = new QLabel(this);
+    statusText_->setObjectName(QStringLiteral("St1"));
+    statusText_->setFrameShape(QFrame::Panel);
+    statusText_->setFrameShadow(QFrame::Sunken);
+    outer->addWidget(statusText_);
 
     // DetailsCursor: fields the user never sees.
     auto hidden = [&](const char* name) {
@@ -150,28 +150,28 @@ EventDetailsWindow::EventDetailsWindow(const std::array<QTableView*, 3>& lists, 
         box->hide();
         return box;
     };
-    txtListName_ = hidden("TxtListName");
-    txtListIndex_ = hidden("txtListIndex");
-    txtListSize_ = hidden("txtListSize");
+    listNameField_ = hidden("TxtListName");
+    listIndexField_ = hidden("txtListIndex");
+    listSizeField_ = hidden("txtListSize");
 
-    connect(up, &QPushButton::clicked, this, &EventDetailsWindow::CmdUpClick);
-    connect(down, &QPushButton::clicked, this, &EventDetailsWindow::CmdDownClick);
-    connect(clipboard, &QPushButton::clicked, this, &EventDetailsWindow::cmdClipboardClick);
-    connect(lookupButton, &QPushButton::clicked, this, &EventDetailsWindow::Command2Click);
-    connect(close, &QPushButton::clicked, this, &EventDetailsWindow::Command1Click);
+    connect(up, &QPushButton::clicked, this, &EventDetailsWindow::stepUp);
+    connect(down, &QPushButton::clicked, this, &EventDetailsWindow::stepDown);
+    connect(clipboard, &QPushButton::clicked, this, &EventDetailsWindow::copyToClipboard);
+    connect(lookupButton, &QPushButton::clicked, this, &EventDetailsWindow::lookUpOnline);
+    connect(close, &QPushButton::clicked, this, &EventDetailsWindow::closeClicked);
 
     resize(520, 440);
 }
 
 void EventDetailsWindow::fillFromRow(const EventListModel& model, int row)
 {
-    setIfPresent(lblType_, model, row, 0);
-    setIfPresent(lbldate_, model, row, 1);
-    setIfPresent(lblTime_, model, row, 2);
-    setIfPresent(lblSource_, model, row, 3);
-    setIfPresent(lblEventID_, model, row, 4);
-    setIfPresent(lblUser_, model, row, 5);
-    setIfPresent(lblComputer_, model, row, 6);
+    setIfPresent(typeLabel_, model, row, 0);
+    setIfPresent(dateLabel_, model, row, 1);
+    setIfPresent(timeLabel_, model, row, 2);
+    setIfPresent(sourceLabel_, model, row, 3);
+    setIfPresent(eventIdLabel_, model, row, 4);
+    setIfPresent(userLabel_, model, row, 5);
+    setIfPresent(computerLabel_, model, row, 6);
     if (model.hasCell(row, 7))
         setDescription(model.cell(row, 7));
 }
@@ -179,41 +179,41 @@ void EventDetailsWindow::fillFromRow(const EventListModel& model, int row)
 void EventDetailsWindow::setDescription(const QString& message)
 {
     description_ = detailsDescription(message);
-    txtDesc_->setPlainText(QString(description_).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    descriptionBox_->setPlainText(QString(description_).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
 }
 
 void EventDetailsWindow::setDetailsCursor(const DetailsCursor& cursor)
 {
-    txtListIndex_->setText(cursor.listIndex);
-    txtListSize_->setText(cursor.listSize);
-    txtListName_->setText(cursor.listName);
+    listIndexField_->setText(cursor.listIndex);
+    listSizeField_->setText(cursor.listSize);
+    listNameField_->setText(cursor.listName);
 }
 
 DetailsCursor EventDetailsWindow::detailsCursor() const
 {
-    return {txtListName_->text(), txtListIndex_->text(), txtListSize_->text()};
+    return {listNameField_->text(), listIndexField_->text(), listSizeField_->text()};
 }
 
 void EventDetailsWindow::setTypePicture()
 {
-    const int picture = DetailsTypeImage(lblType_->text());
+    const int picture = DetailsTypeImage(typeLabel_->text());
     if (picture == 0)
         return;
     picture_ = picture;
-    image1_->setPixmap(detailsPicture(picture));
+    typePicture_->setPixmap(detailsPicture(picture));
 }
 
 EventDetailsFields EventDetailsWindow::fields() const
 {
     EventDetailsFields f;
     f.caption = windowTitle();
-    f.type = lblType_->text();
-    f.date = lbldate_->text();
-    f.time = lblTime_->text();
-    f.source = lblSource_->text();
-    f.eventId = lblEventID_->text();
-    f.user = lblUser_->text();
-    f.computer = lblComputer_->text();
+    f.type = typeLabel_->text();
+    f.date = dateLabel_->text();
+    f.time = timeLabel_->text();
+    f.source = sourceLabel_->text();
+    f.eventId = eventIdLabel_->text();
+    f.user = userLabel_->text();
+    f.computer = computerLabel_->text();
     f.description = description_;
     return f;
 }
@@ -233,61 +233,61 @@ void EventDetailsWindow::showEvent(QShowEvent* event)
 
 void EventDetailsWindow::Activate()
 {
-    position_ = txtListIndex_->text().toInt();
+    position_ = listIndexField_->text().toInt();
 }
 
 void EventDetailsWindow::step(int delta)
 {
     for (size_t i = 0; i < kListNames.size(); ++i) {
-        if (txtListName_->text() != kListNames[i])
+        if (listNameField_->text() != kListNames[i])
             continue;
         QTableView* view = lists_[i];
         auto* model = view ? qobject_cast<EventListModel*>(view->model()) : nullptr;
-        const bool canMove = delta > 0 ? txtListSize_->text().toInt() > position_ : position_ > 1;
+        const bool canMove = delta > 0 ? listSizeField_->text().toInt() > position_ : position_ > 1;
         if (!canMove) {
-            st1_->setText(delta > 0 ? QStringLiteral("End of Log") : QStringLiteral("Begining of Log"));
+            statusText_->setText(delta > 0 ? QStringLiteral("End of Log") : QStringLiteral("Begining of Log"));
             continue;
         }
         const int target = position_ + delta;
         // The list may have been refilled behind this window with fewer rows.
         if (!model || target > model->rowCount()) {
-            st1_->setText(QStringLiteral("End of Log"));
+            statusText_->setText(QStringLiteral("End of Log"));
             continue;
         }
         position_ = target;
         fillFromRow(*model, position_ - 1);
-        txtListIndex_->setText(QString::number(position_));
+        listIndexField_->setText(QString::number(position_));
         view->selectRow(position_ - 1);
         view->scrollTo(model->index(position_ - 1, 0));
-        st1_->setText(QString());
+        statusText_->setText(QString());
     }
     setTypePicture();
 }
 
-void EventDetailsWindow::CmdDownClick()
+void EventDetailsWindow::stepDown()
 {
     step(+1);
 }
 
-void EventDetailsWindow::CmdUpClick()
+void EventDetailsWindow::stepUp()
 {
     step(-1);
 }
 
-void EventDetailsWindow::cmdClipboardClick()
+void EventDetailsWindow::copyToClipboard()
 {
     QClipboard* clipboard = QGuiApplication::clipboard();
     clipboard->clear();
     clipboard->setText(EventDetailsText(fields()));
 }
 
-void EventDetailsWindow::Command2Click()
+void EventDetailsWindow::lookUpOnline()
 {
     if (lookup_)
-        lookup_(lblEventID_->text(), lblSource_->text());
+        lookup_(eventIdLabel_->text(), sourceLabel_->text());
 }
 
-void EventDetailsWindow::Command1Click()
+void EventDetailsWindow::closeClicked()
 {
     close();
 }

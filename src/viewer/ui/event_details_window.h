@@ -48,11 +48,11 @@ public:
     EventDetailsFields fields() const;
 
     void Activate();
-    void CmdDownClick();
-    void CmdUpClick();
-    void cmdClipboardClick();
-    void Command2Click();
-    void Command1Click();
+    void stepDown();
+    void stepUp();
+    void copyToClipboard();
+    void lookUpOnline();
+    void closeClicked();
 
 protected:
     bool event(QEvent* event) override;
@@ -65,19 +65,19 @@ private:
     std::array<QPointer<QTableView>, 3> lists_;
     LookupFn lookup_;
 
-    QLabel* lbldate_ = nullptr;
-    QLabel* lblTime_ = nullptr;
-    QLabel* lblType_ = nullptr;
-    QLabel* lblUser_ = nullptr;
-    QLabel* lblComputer_ = nullptr;
-    QLabel* lblSource_ = nullptr;
-    QLabel* lblEventID_ = nullptr;
-    QPlainTextEdit* txtDesc_ = nullptr;
-    QLabel* image1_ = nullptr;
-    QLabel* st1_ = nullptr;
-    QLineEdit* txtListName_ = nullptr;
-    QLineEdit* txtListIndex_ = nullptr;
-    QLineEdit* txtListSize_ = nullptr;
+    QLabel* dateLabel_ = nullptr;
+    QLabel* timeLabel_ = nullptr;
+    QLabel* typeLabel_ = nullptr;
+    QLabel* userLabel_ = nullptr;
+    QLabel* computerLabel_ = nullptr;
+    QLabel* sourceLabel_ = nullptr;
+    QLabel* eventIdLabel_ = nullptr;
+    QPlainTextEdit* descriptionBox_ = nullptr;
+    QLabel* typePicture_ = nullptr;
+    QLabel* statusText_ = nullptr;
+    QLineEdit* listNameField_ = nullptr;
+    QLineEdit* listIndexField_ = nullptr;
+    QLineEdit* listSizeField_ = nullptr;
 
     QString description_;  // txtDesc's text with its CR LF line breaks
     int picture_ = 0;
