@@ -130,14 +130,14 @@ MainWindow::MainWindow(AppContext context, QWidget* parent)
     connect(work_, &BackgroundWork::idle, this, &MainWindow::closeWhenIdle);
 
     for (int i = 1; i <= 2; ++i)
-        imageList2_.append(QIcon(QStringLiteral(":/icons/tabs/%1.svg").arg(i)));
+        tabImages_.append(QIcon(QStringLiteral(":/icons/tabs/%1.svg").arg(i)));
     static const char* const kIconKeys[] = {
         "SETTINGS", "CUSTAUDIT", "EXPFILE", "HIGHLIGHT", "FULLAUDIT", "ELAN", "PREAUDITED", "GRID",
         "HOSTLIST", "MANADD", "IGNORE", "EXPHTML", "HELP", "VIEWLOG", "DELETELOG", "VIEWGRAPH",
         "REMOVEHOST", "LOOKUP", "ADDTOIGNORE", "ADDTOHIGHLIGHT", "ADS", "EXIT"};
     for (const char* key : kIconKeys) {
         const QString k = QLatin1String(key);
-        ilsIcons_.emplace_back(k, QIcon(QStringLiteral(":/icons/menu/") + k.toLower() + QStringLiteral(".svg")));
+        menuIcons_.emplace_back(k, QIcon(QStringLiteral(":/icons/menu/") + k.toLower() + QStringLiteral(".svg")));
     }
 
     client_ = new ClientArea([this] { layOut(); });
@@ -151,11 +151,11 @@ MainWindow::MainWindow(AppContext context, QWidget* parent)
     buildFilterRow();
     buildStatusBar();
 
-    tmrAutoAudit_ = new QTimer(this);
-    tmrAutoAudit_->setObjectName(QStringLiteral("tmrAutoAudit"));
-    tmrAutoAudit_->setInterval(3000);
+    scheduleTimer_ = new QTimer(this);
+    scheduleTimer_->setObjectName(QStringLiteral("tmrAutoAudit"));
+    scheduleTimer_->setInterval(3000);
     // A tick never runs in the middle of work on a worker: it follows once the work has ended.
-    work_->holdTicks(tmrAutoAudit_);
+    work_->holdTicks(scheduleTimer_);
 
     // Smaller than the design size is never laid out.
     client_->setMinimumSize(twipsToPixels(kDesignClientWidth), twipsToPixels(kDesignClientHeight));
@@ -308,58 +308,58 @@ void MainWindow::buildToolbar()
         toolbarButtons_.emplace_back(b.index, action);
     }
 
-    txtSelectedHost_ = new QLineEdit(toolbar_);
-    txtSelectedHost_->setObjectName(QStringLiteral("txtSelectedHost"));
-    txtSelectedHost_->setReadOnly(true);
-    place(txtSelectedHost_, 10920, 0, 4095, 285);
+    selectedHostField_ = new QLineEdit(toolbar_);
+    selectedHostField_->setObjectName(QStringLiteral("txtSelectedHost"));
+    selectedHostField_->setReadOnly(true);
+    place(selectedHostField_, 10920, 0, 4095, 285);
 }
 
 void MainWindow::buildLeftPages()
 {
-    tabStrip1_ = makeTabStrip(client_, "TabStrip1", &tabBar1_);
+    leftTabStrip_ = makeTabStrip(client_, "TabStrip1", &leftTabs_);
     for (const char* caption : {"Hosts", "Search/Analysis", "Alert/Ignore"})
-        tabBar1_->addTab(QLatin1String(caption));
-    place(tabStrip1_, 45, 480, 4095, 7815);
+        leftTabs_->addTab(QLatin1String(caption));
+    place(leftTabStrip_, 45, 480, 4095, 7815);
 
     hostListPage_ = new HostListPage(client_);
     searchPage_ = new SearchAnalysisPage(client_);
     alertIgnorePage_ = new AlertIgnorePage(context_.dataFolder, *this, *context_.prompts, client_);
-    posFrames_ = {hostListPage_, searchPage_, alertIgnorePage_};
-    listView1_ = hostListPage_->hostList();
-    place(posFrames_[0], 50, 980, 3800, 7335);
-    place(listView1_, 0, 0, 3800, 7334);
+    leftPages_ = {hostListPage_, searchPage_, alertIgnorePage_};
+    hostList_ = hostListPage_->hostList();
+    place(leftPages_[0], 50, 980, 3800, 7335);
+    place(hostList_, 0, 0, 3800, 7334);
 
-    connect(tabBar1_, &QTabBar::currentChanged, this, [this] { hostTabClicked(); });
+    connect(leftTabs_, &QTabBar::currentChanged, this, [this] { hostTabClicked(); });
 }
 
 void MainWindow::buildRightPages()
 {
-    tabStrip2_ = makeTabStrip(client_, "TabStrip2", &tabBar2_);
+    rightTabStrip_ = makeTabStrip(client_, "TabStrip2", &rightTabs_);
     for (const QString& key : {kSystemTabKey, kApplicationTabKey, kSecurityTabKey, kSummaryTabKey}) {
-        const int i = tabBar2_->addTab(key);
-        tabBar2_->setTabData(i, key);
+        const int i = rightTabs_->addTab(key);
+        rightTabs_->setTabData(i, key);
     }
-    place(tabStrip2_, 3945, 480, 6975, 6135);
+    place(rightTabStrip_, 3945, 480, 6975, 6135);
 
     for (int i = 0; i < 4; ++i) {
         auto* frame = new QFrame(client_);
         frame->setObjectName(QStringLiteral("MainFrame(%1)").arg(i));
-        mainFrames_.push_back(frame);
+        rightPages_.push_back(frame);
     }
-    place(mainFrames_[0], 4000, 980, 6015, 4935);
+    place(rightPages_[0], 4000, 980, 6015, 4935);
 
     systemModel_ = new EventListModel(this);
     applicationModel_ = new EventListModel(this);
     securityModel_ = new EventListModel(this);
     for (EventListModel* model : {systemModel_, applicationModel_, securityModel_})
         model->setImages(typeImages());
-    systemList_ = createEventList(mainFrames_[0], "SystemList", systemModel_);
-    applicationList_ = createEventList(mainFrames_[1], "ApplicationList", applicationModel_);
-    securityList_ = createEventList(mainFrames_[2], "SecurityList", securityModel_);
+    systemList_ = createEventList(rightPages_[0], "SystemList", systemModel_);
+    applicationList_ = createEventList(rightPages_[1], "ApplicationList", applicationModel_);
+    securityList_ = createEventList(rightPages_[2], "SecurityList", securityModel_);
 
-    summaryPage_ = new AnalysisSummaryPage(mainFrames_[3]);
+    summaryPage_ = new AnalysisSummaryPage(rightPages_[3]);
 
-    connect(tabBar2_, &QTabBar::currentChanged, this, [this] { mainTabClicked(); });
+    connect(rightTabs_, &QTabBar::currentChanged, this, [this] { mainTabClicked(); });
 }
 
 void MainWindow::buildFilterRow()
@@ -379,11 +379,11 @@ void MainWindow::bringToFront(QFrame* filterFrame)
 
 void MainWindow::buildStatusBar()
 {
-    st1_ = new QFrame(client_);
-    st1_->setObjectName(QStringLiteral("st1"));
+    statusBar_ = new QFrame(client_);
+    statusBar_->setObjectName(QStringLiteral("st1"));
     double left = 0;
     for (int i = 0; i < 5; ++i) {
-        auto* panel = new QLabel(st1_);
+        auto* panel = new QLabel(statusBar_);
         panel->setObjectName(QStringLiteral("st1Panel%1").arg(i + 1));
         panel->setFrameShape(QFrame::Panel);
         panel->setFrameShadow(QFrame::Sunken);
@@ -395,12 +395,12 @@ void MainWindow::buildStatusBar()
         left += kPanelWidths[i];
         panels_[i] = panel;
     }
-    pbar1_ = new QProgressBar(client_);
-    pbar1_->setObjectName(QStringLiteral("pbar1"));
-    pbar1_->setTextVisible(false);
-    pbar1_->setRange(0, 100);
-    pbar1_->setValue(0);
-    pbar1_->hide();
+    progressBar_ = new QProgressBar(client_);
+    progressBar_->setObjectName(QStringLiteral("pbar1"));
+    progressBar_->setTextVisible(false);
+    progressBar_->setRange(0, 100);
+    progressBar_->setValue(0);
+    progressBar_->hide();
 }
 
 void MainWindow::startUp()
@@ -432,17 +432,17 @@ void MainWindow::startUp()
     // then the store is read once more, with the same result.
     settingsWindow()->LoadSettings();
 
-    listView1_->setColumnWidth(0, listView1_->width() / 2);
+    hostList_->setColumnWidth(0, hostList_->width() / 2);
     setEventColumnWidths(pixelsToTwips(systemList_->width()));
 
     summaryPage_->zeroCharts();
 
-    lblselectedTab_ = tabBar2_->tabData(tabBar2_->currentIndex()).toString();
+    selectedTabKey_ = rightTabs_->tabData(rightTabs_->currentIndex()).toString();
 
     // The progress bar lives inside panel 2 of the status bar.
-    pbar1_->setParent(st1_);
-    place(pbar1_, kPanelWidths[0], 50, kPanelWidths[3] - 30, 255 - 65);
-    pbar1_->hide();
+    progressBar_->setParent(statusBar_);
+    place(progressBar_, kPanelWidths[0], 50, kPanelWidths[3] - 30, 255 - 65);
+    progressBar_->hide();
 
     setScheduleTimerEnabled(settingsWindow()->fields().chkEnableschedule);
 
@@ -454,7 +454,7 @@ void MainWindow::startUp()
 void MainWindow::wireHosts()
 {
     HostsContext c;
-    c.hostList = listView1_;
+    c.hostList = hostList_;
     c.hostMenu = menus_.hostMenu;
     c.viewGraph = menus_.viewGraph;
     c.window = this;
@@ -485,9 +485,9 @@ void MainWindow::wireHosts()
 
     // The list's mouse-down handler: right presses once they have selected,
     // every other button through the viewport.
-    connect(listView1_, &ReportList::rightPressed, hosts_,
+    connect(hostList_, &ReportList::rightPressed, hosts_,
             [this](const QPoint& globalPos) { hosts_->hostListMouseDown(Qt::RightButton, globalPos); });
-    listView1_->viewport()->installEventFilter(hosts_);
+    hostList_->viewport()->installEventFilter(hosts_);
 }
 
 // Loading a host's logs into the event lists and the list commands.
@@ -496,8 +496,8 @@ void MainWindow::wireViewer()
     LogViewerParts parts;
     parts.lists = eventLists();
     parts.boxes = filters_.boxes;
-    parts.hostList = listView1_;
-    parts.selectedHost = txtSelectedHost_;
+    parts.hostList = hostList_;
+    parts.selectedHost = selectedHostField_;
     parts.eventMenu = menus_.eventMenu;
     parts.window = this;
     viewer_ = new LogViewer(parts, *this, this);
@@ -514,14 +514,14 @@ void MainWindow::wireViewer()
 void MainWindow::SetMenuItemIcon(const QString& key, QAction* item)
 {
     const int index = ImageIndexByKey(key);
-    if (item && index >= 0 && index < static_cast<int>(ilsIcons_.size()))
-        item->setIcon(ilsIcons_[static_cast<size_t>(index)].second);
+    if (item && index >= 0 && index < static_cast<int>(menuIcons_.size()))
+        item->setIcon(menuIcons_[static_cast<size_t>(index)].second);
 }
 
 int MainWindow::ImageIndexByKey(const QString& key) const
 {
-    for (size_t i = 0; i < ilsIcons_.size(); ++i) {
-        if (ilsIcons_[i].first == key)
+    for (size_t i = 0; i < menuIcons_.size(); ++i) {
+        if (menuIcons_[i].first == key)
             return static_cast<int>(i + 1) - 1;
     }
     return -1;
@@ -529,14 +529,14 @@ int MainWindow::ImageIndexByKey(const QString& key) const
 
 void MainWindow::PositionHost()
 {
-    stackPages(posFrames_, tabBar1_);
+    stackPages(leftPages_, leftTabs_);
     hostPage_ = 1;
     hostTabClicked();
 }
 
 void MainWindow::PositionMain()
 {
-    stackPages(mainFrames_, tabBar2_);
+    stackPages(rightPages_, rightTabs_);
     mainPage_ = 1;
     mainTabClicked();  // selecting a tab runs its click, which shows the log's filter frame
     for (int tab = 1; tab <= 3; ++tab)
@@ -545,10 +545,10 @@ void MainWindow::PositionMain()
 
 void MainWindow::setTabPicture(int tab, int picture)
 {
-    if (tab < 1 || tab > 4 || picture < 1 || picture > imageList2_.size())
+    if (tab < 1 || tab > 4 || picture < 1 || picture > tabImages_.size())
         return;
     tabPictures_[tab - 1] = picture;
-    tabBar2_->setTabIcon(tab - 1, imageList2_.at(picture - 1));
+    rightTabs_->setTabIcon(tab - 1, tabImages_.at(picture - 1));
 }
 
 int MainWindow::tabPicture(int tab) const
@@ -558,34 +558,34 @@ int MainWindow::tabPicture(int tab) const
 
 void MainWindow::selectHostTab(int tab)
 {
-    tabBar1_->setCurrentIndex(tab - 1);
+    leftTabs_->setCurrentIndex(tab - 1);
 }
 
 void MainWindow::selectMainTab(int tab)
 {
-    tabBar2_->setCurrentIndex(tab - 1);
+    rightTabs_->setCurrentIndex(tab - 1);
 }
 
 void MainWindow::hostTabClicked()
 {
-    posFrames_[static_cast<size_t>(hostPage_ - 1)]->hide();
-    hostPage_ = tabBar1_->currentIndex() + 1;
-    posFrames_[static_cast<size_t>(hostPage_ - 1)]->show();
+    leftPages_[static_cast<size_t>(hostPage_ - 1)]->hide();
+    hostPage_ = leftTabs_->currentIndex() + 1;
+    leftPages_[static_cast<size_t>(hostPage_ - 1)]->show();
 }
 
 void MainWindow::mainTabClicked()
 {
-    mainFrames_[static_cast<size_t>(mainPage_ - 1)]->hide();
-    mainPage_ = tabBar2_->currentIndex() + 1;
-    mainFrames_[static_cast<size_t>(mainPage_ - 1)]->show();
-    lblselectedTab_ = tabBar2_->tabData(tabBar2_->currentIndex()).toString();
-    if (lblselectedTab_.compare(kSystemTabKey, Qt::CaseInsensitive) == 0)
+    rightPages_[static_cast<size_t>(mainPage_ - 1)]->hide();
+    mainPage_ = rightTabs_->currentIndex() + 1;
+    rightPages_[static_cast<size_t>(mainPage_ - 1)]->show();
+    selectedTabKey_ = rightTabs_->tabData(rightTabs_->currentIndex()).toString();
+    if (selectedTabKey_.compare(kSystemTabKey, Qt::CaseInsensitive) == 0)
         bringToFront(filters_.sysFilter);
-    if (lblselectedTab_.compare(kApplicationTabKey, Qt::CaseInsensitive) == 0)
+    if (selectedTabKey_.compare(kApplicationTabKey, Qt::CaseInsensitive) == 0)
         bringToFront(filters_.appFilter);
-    if (lblselectedTab_.compare(kSecurityTabKey, Qt::CaseInsensitive) == 0)
+    if (selectedTabKey_.compare(kSecurityTabKey, Qt::CaseInsensitive) == 0)
         bringToFront(filters_.secFilter);
-    if (lblselectedTab_.compare(kSummaryTabKey, Qt::CaseInsensitive) == 0)
+    if (selectedTabKey_.compare(kSummaryTabKey, Qt::CaseInsensitive) == 0)
         bringToFront(filters_.hideFrames);
 }
 
@@ -613,49 +613,49 @@ void MainWindow::setEventColumnWidths(double listWidthTwips)
 
 void MainWindow::layOut()
 {
-    if (!st1_)
+    if (!statusBar_)
         return;
     const int clientW = client_->width();
     const int clientH = client_->height();
     // Aligned bars follow the edges of the client area.
     toolbar_->setGeometry(0, 0, clientW, twipsToPixels(360));
-    st1_->setGeometry(0, clientH - twipsToPixels(255), clientW, twipsToPixels(255));
+    statusBar_->setGeometry(0, clientH - twipsToPixels(255), clientW, twipsToPixels(255));
     layOutStatusPanels();
 
     MainLayoutInput in;
     in.outerWidth = pixelsToTwips(clientW) + kFrameWidth;
     in.outerHeight = pixelsToTwips(clientH) + kFrameHeight;
     in.toolbarHeight = pixelsToTwips(toolbar_->height());
-    in.statusHeight = pixelsToTwips(st1_->height());
-    in.tabStrip1Width = pixelsToTwips(tabStrip1_->width());
-    in.txtSelectedHostWidth = pixelsToTwips(txtSelectedHost_->width());
+    in.statusHeight = pixelsToTwips(statusBar_->height());
+    in.tabStrip1Width = pixelsToTwips(leftTabStrip_->width());
+    in.txtSelectedHostWidth = pixelsToTwips(selectedHostField_->width());
     in.listView2Top = pixelsToTwips(summaryPage_->firstList()->y());
     in.listView2Height = pixelsToTwips(summaryPage_->firstList()->height());
     in.majorVersion6 = context_.kernelMajor == 6;
     const MainLayout l = computeMainLayout(in);
 
     if (l.applyVersion6Tops) {
-        for (QWidget* w : {tabStrip1_, tabStrip2_, static_cast<QWidget*>(filters_.hideFrames),
+        for (QWidget* w : {leftTabStrip_, rightTabStrip_, static_cast<QWidget*>(filters_.hideFrames),
                            static_cast<QWidget*>(filters_.secFilter), static_cast<QWidget*>(filters_.sysFilter),
                            static_cast<QWidget*>(filters_.appFilter)})
             setTopTwips(w, 500);
-        setTopTwips(posFrames_[0], 980);
-        for (QFrame* f : mainFrames_)
+        setTopTwips(leftPages_[0], 980);
+        for (QFrame* f : rightPages_)
             setTopTwips(f, 980);
     }
-    setHeightTwips(tabStrip1_, l.tabStrip1Height);
-    setHeightTwips(posFrames_[0], l.posFrame0Height);
-    setHeightTwips(listView1_, l.listView1Height);
-    setHeightTwips(tabStrip2_, l.tabStrip2Height);
+    setHeightTwips(leftTabStrip_, l.tabStrip1Height);
+    setHeightTwips(leftPages_[0], l.posFrame0Height);
+    setHeightTwips(hostList_, l.listView1Height);
+    setHeightTwips(rightTabStrip_, l.tabStrip2Height);
     if (l.tabStrip2Width >= 0)
-        tabStrip2_->resize(twipsToPixels(l.tabStrip2Width), tabStrip2_->height());
-    for (QFrame* f : mainFrames_)
+        rightTabStrip_->resize(twipsToPixels(l.tabStrip2Width), rightTabStrip_->height());
+    for (QFrame* f : rightPages_)
         setSizeTwips(f, l.mainFrameWidth, l.mainFrameHeight);
     for (QTableView* list : {systemList_, applicationList_, securityList_})
         setSizeTwips(list, l.eventListWidth, l.eventListHeight);
     setSizeTwips(summaryPage_, l.picture1Width, l.picture1Height);
     // lblEventDetail sits under the summary lists by the page's own layout.
-    txtSelectedHost_->move(twipsToPixels(l.txtSelectedHostLeft), txtSelectedHost_->y());
+    selectedHostField_->move(twipsToPixels(l.txtSelectedHostLeft), selectedHostField_->y());
     setEventColumnWidths(l.eventListWidth);
 
     if (l.newOuterWidth != in.outerWidth || l.newOuterHeight != in.outerHeight) {
@@ -750,15 +750,15 @@ void MainWindow::layOutStatusPanels()
         if (i > 0)
             others += widths[i];
     }
-    const int available = st1_->width() - others;
+    const int available = statusBar_->width() - others;
     widths[0] = std::max({twipsToPixels(kPanelWidths[0]) / 3, std::min(widths[0], available)});
     int left = 0;
     for (int i = 0; i < 5; ++i) {
-        panels_[i]->setGeometry(left, 0, widths[i], st1_->height());
+        panels_[i]->setGeometry(left, 0, widths[i], statusBar_->height());
         left += widths[i];
     }
-    if (pbar1_->parentWidget() == st1_)
-        pbar1_->move(panels_[1]->x(), pbar1_->y());
+    if (progressBar_->parentWidget() == statusBar_)
+        progressBar_->move(panels_[1]->x(), progressBar_->y());
 }
 
 QString MainWindow::panelText(int panel) const
@@ -768,27 +768,27 @@ QString MainWindow::panelText(int panel) const
 
 void MainWindow::setProgressMaximum(int maximum)
 {
-    pbar1_->setMaximum(maximum);
+    progressBar_->setMaximum(maximum);
 }
 
 void MainWindow::setProgressValue(int value)
 {
-    pbar1_->setValue(value);
+    progressBar_->setValue(value);
 }
 
 int MainWindow::progressValue() const
 {
-    return pbar1_->value();
+    return progressBar_->value();
 }
 
 int MainWindow::progressMaximum() const
 {
-    return pbar1_->maximum();
+    return progressBar_->maximum();
 }
 
 void MainWindow::setProgressVisible(bool visible)
 {
-    pbar1_->setVisible(visible);
+    progressBar_->setVisible(visible);
 }
 
 // ---- view options ----
@@ -803,7 +803,7 @@ void MainWindow::applyViewOptions(const ViewOptions& options)
     menus_.showGrid->setChecked(options.showgrid);
     for (QTableView* list : eventLists())
         list->setShowGrid(options.showgrid);
-    listView1_->setShowGrid(options.showgrid);
+    hostList_->setShowGrid(options.showgrid);
     menus_.highlightPatterns->setChecked(options.highpat);
     menus_.hideIgnored->setChecked(options.hideignore);
 }
@@ -811,9 +811,9 @@ void MainWindow::applyViewOptions(const ViewOptions& options)
 void MainWindow::setScheduleTimerEnabled(bool enabled)
 {
     if (enabled)
-        tmrAutoAudit_->start();
+        scheduleTimer_->start();
     else
-        tmrAutoAudit_->stop();
+        scheduleTimer_->stop();
 }
 
 void MainWindow::showGridLinesToggled()
@@ -821,7 +821,7 @@ void MainWindow::showGridLinesToggled()
     const bool on = menus_.showGrid->isChecked();
     for (QTableView* list : eventLists())
         list->setShowGrid(on);
-    listView1_->setShowGrid(on);
+    hostList_->setShowGrid(on);
     store_.write(QStringLiteral("showgrid"), flagText(on));
 }
 
@@ -957,9 +957,9 @@ void MainWindow::addEventCode(const QString& code, PatternList list)
 void MainWindow::focusHostList()
 {
     // A control on a page not shown cannot take the focus: its page comes forward first.
-    if (!listView1_->isVisibleTo(this))
+    if (!hostList_->isVisibleTo(this))
         selectHostTab(1);
-    listView1_->setFocus();
+    hostList_->setFocus();
 }
 
 void MainWindow::focusAlertCodeBox()

@@ -132,7 +132,7 @@ public:
     bool aboutWindowLoaded() const { return !aboutWindow_.isNull(); }
 
     // lblselectedTab: the key of the selected tab of the right tab strip.
-    QString selectedTabKey() const override { return lblselectedTab_; }
+    QString selectedTabKey() const override { return selectedTabKey_; }
 
     int hostPageIndex() const { return hostPage_; }
     int mainPageIndex() const { return mainPage_; }
@@ -165,7 +165,7 @@ public:
     LogViewer* viewer() const { return viewer_; }
     AnalysisSummaryPage* summaryPage() const { return summaryPage_; }
     BackgroundWork& backgroundWork() const { return *work_; }
-    QTimer* autoAuditTimer() const { return tmrAutoAudit_; }
+    QTimer* autoAuditTimer() const { return scheduleTimer_; }
     const QString& busyMessage() const { return busyMessage_; }
     int busyMessageTimeout() const { return busyTimeoutMs_; }
     const QString& lastRunningVersion() const { return runningVersion_; }
@@ -224,23 +224,23 @@ private:
 
     QWidget* client_ = nullptr;
     QToolBar* toolbar_ = nullptr;
-    QLineEdit* txtSelectedHost_ = nullptr;
-    QWidget* tabStrip1_ = nullptr;
-    QTabBar* tabBar1_ = nullptr;
-    QWidget* tabStrip2_ = nullptr;
-    QTabBar* tabBar2_ = nullptr;
+    QLineEdit* selectedHostField_ = nullptr;
+    QWidget* leftTabStrip_ = nullptr;
+    QTabBar* leftTabs_ = nullptr;
+    QWidget* rightTabStrip_ = nullptr;
+    QTabBar* rightTabs_ = nullptr;
     HostListPage* hostListPage_ = nullptr;
     SearchAnalysisPage* searchPage_ = nullptr;
     AlertIgnorePage* alertIgnorePage_ = nullptr;
-    std::vector<QFrame*> posFrames_;
-    std::vector<QFrame*> mainFrames_;
+    std::vector<QFrame*> leftPages_;
+    std::vector<QFrame*> rightPages_;
     TypeFilterFrames filters_;
-    QFrame* st1_ = nullptr;
+    QFrame* statusBar_ = nullptr;
     QLabel* panels_[5] = {};
-    QProgressBar* pbar1_ = nullptr;
-    QTimer* tmrAutoAudit_ = nullptr;
+    QProgressBar* progressBar_ = nullptr;
+    QTimer* scheduleTimer_ = nullptr;
 
-    ReportList* listView1_ = nullptr;
+    ReportList* hostList_ = nullptr;
     QTableView* systemList_ = nullptr;
     QTableView* applicationList_ = nullptr;
     QTableView* securityList_ = nullptr;
@@ -253,11 +253,11 @@ private:
     LogViewer* viewer_ = nullptr;
 
     std::vector<std::pair<int, QAction*>> toolbarButtons_;
-    std::vector<std::pair<QString, QIcon>> ilsIcons_;
-    QList<QIcon> imageList2_;  // tab pictures 1..2
+    std::vector<std::pair<QString, QIcon>> menuIcons_;
+    QList<QIcon> tabImages_;  // tab pictures 1..2
     int tabPictures_[4] = {1, 1, 1, 1};
 
-    QString lblselectedTab_;
+    QString selectedTabKey_;
     int hostPage_ = 1;
     int mainPage_ = 1;
     bool closePending_ = false;
