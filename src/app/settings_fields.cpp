@@ -85,7 +85,7 @@ void LoadSettings(const SettingsStore& store, const QString& programFolder, Sett
     f.txtPassword = f.txtPassword == kNotFound ? QString() : ScramblePassword(f.txtPassword, key);
     f.txtUsername = NotFoundToEmpty(f.txtUsername);
 
-    f.check1 = store.read(QStringLiteral("usealtcred")) == QLatin1String("true");
+    f.useAlternateCredentials = store.read(QStringLiteral("usealtcred")) == QLatin1String("true");
 
     f.txtRecipient = NotFoundToEmpty(store.read(QStringLiteral("mailto")));
     f.txtSender = NotFoundToEmpty(store.read(QStringLiteral("mailfrom")));
@@ -97,21 +97,21 @@ void LoadSettings(const SettingsStore& store, const QString& programFolder, Sett
         f.txtHour = parts.value(0);
         f.txtMin = parts.value(1);
         const SpinnerState hour = hourSpinnerChanged(std::clamp(leadingNumber(f.txtHour), -1, 24));
-        f.upDown1 = hour.value;
+        f.hourSpinner = hour.value;
         f.txtHour = hour.text;
         const SpinnerState minute = minuteSpinnerChanged(std::clamp(leadingNumber(f.txtMin), -1, 60));
-        f.upDown3 = minute.value;
+        f.minuteSpinner = minute.value;
         f.txtMin = minute.text;
     }
 
     f.txtretlog = NotFoundToEmpty(store.read(QStringLiteral("autoretlogsolderthan")));
     if (!f.txtretlog.isEmpty()) {
         const SpinnerState days = daysSpinnerChanged(std::clamp(leadingNumber(f.txtretlog), 0, kDaysSpinnerMax));
-        f.upDown2 = days.value;
+        f.daysSpinner = days.value;
         f.txtretlog = days.text;
     }
 
-    f.check6 = store.read(QStringLiteral("autosendmail")) == QLatin1String("true");
+    f.mailDayLog = store.read(QStringLiteral("autosendmail")) == QLatin1String("true");
 
     f.txtLogPath = store.read(QStringLiteral("LogPath"));
     f.txtArchivePath = store.read(QStringLiteral("ArcPath"));
@@ -152,14 +152,14 @@ void saveCredentialSettings(SettingsStore& store, const SettingsFields& f)
 {
     store.write(QStringLiteral("altuser"), f.txtUsername);
     store.write(QStringLiteral("altpass"), ScramblePassword(f.txtPassword, scrambleKey(store)));
-    store.write(QStringLiteral("usealtcred"), flagText(f.check1));
+    store.write(QStringLiteral("usealtcred"), flagText(f.useAlternateCredentials));
 }
 
 void saveScheduleSettings(SettingsStore& store, const SettingsFields& f)
 {
     store.write(QStringLiteral("autoauditat"), f.txtHour + u':' + f.txtMin);
     store.write(QStringLiteral("autoretlogsolderthan"), f.txtretlog);
-    store.write(QStringLiteral("autosendmail"), flagText(f.check6));
+    store.write(QStringLiteral("autosendmail"), flagText(f.mailDayLog));
     store.write(QStringLiteral("autohostlist"), f.txtHosts);
     store.write(QStringLiteral("enscheaudit"), flagText(f.chkEnableschedule));
 }

@@ -15,18 +15,18 @@ struct SettingsFields {
     QString txtArchivePath;
     AuditOption auditOption = AuditOption::Overwrite;
     // Alternate Credentials
-    bool check1 = false;  // use alternate credentials
+    bool useAlternateCredentials = false;  // Check1
     QString txtUsername;
     QString txtPassword;  // plain text while loaded
     // Scheduled Audits
     QString txtHour = QStringLiteral("00");
     QString txtMin = QStringLiteral("00");
     QString txtretlog = QStringLiteral("0");
-    int upDown1 = 0;
-    int upDown3 = 0;
-    int upDown2 = 0;
+    int hourSpinner = 0;    // UpDown1
+    int minuteSpinner = 0;  // UpDown3
+    int daysSpinner = 0;    // UpDown2
     QString txtHosts;
-    bool check6 = false;             // mail the day log
+    bool mailDayLog = false;         // Check6: mail the day log after each scheduled run
     bool chkEnableschedule = false;  // scheduled audit enabled
     // Mail Settings
     QString txtRecipient;

@@ -143,9 +143,9 @@ QGroupBox* SettingsWindow::buildCredentialsFrame()
 {
     auto* frame = new QGroupBox(QStringLiteral("Alternate Credentials"), this);
     auto* grid = new QGridLayout(frame);
-    check1_ = new QCheckBox(QStringLiteral("Use Alternate Credentials"), frame);
-    check1_->setObjectName(QStringLiteral("Check1"));
-    grid->addWidget(check1_, 0, 0, 1, 3);
+    useAlternateCredentials_ = new QCheckBox(QStringLiteral("Use Alternate Credentials"), frame);
+    useAlternateCredentials_->setObjectName(QStringLiteral("Check1"));
+    grid->addWidget(useAlternateCredentials_, 0, 0, 1, 3);
     grid->addWidget(label(frame, QStringLiteral("Username")), 1, 0);
     txtUsername_ = lineEdit(frame, "TxtUsername");
     grid->addWidget(txtUsername_, 1, 1);
@@ -176,18 +176,18 @@ QGroupBox* SettingsWindow::buildScheduleFrame()
     txtHour_->setMaxLength(2);
     txtHour_->setFixedWidth(32);
     txtHour_->setText(QStringLiteral("00"));
-    upDown1_ = new UpDown(-1, 24, frame);  // one step beyond each end, wrapped by the change rule
-    upDown1_->setObjectName(QStringLiteral("UpDown1"));
+    hourSpinner_ = new UpDown(-1, 24, frame);  // one step beyond each end, wrapped by the change rule
+    hourSpinner_->setObjectName(QStringLiteral("UpDown1"));
     txtMin_ = lineEdit(frame, "txtMin");
     txtMin_->setMaxLength(2);
     txtMin_->setFixedWidth(32);
     txtMin_->setText(QStringLiteral("00"));
-    upDown3_ = new UpDown(-1, 60, frame);
-    upDown3_->setObjectName(QStringLiteral("UpDown3"));
+    minuteSpinner_ = new UpDown(-1, 60, frame);
+    minuteSpinner_->setObjectName(QStringLiteral("UpDown3"));
     timeRow->addWidget(txtHour_);
-    timeRow->addWidget(upDown1_);
+    timeRow->addWidget(hourSpinner_);
     timeRow->addWidget(txtMin_);
-    timeRow->addWidget(upDown3_);
+    timeRow->addWidget(minuteSpinner_);
     timeRow->addWidget(label(frame, QStringLiteral("hours (HH:MM)")));
     timeRow->addStretch(1);
     grid->addLayout(timeRow, 0, 0, 1, 3);
@@ -197,10 +197,10 @@ QGroupBox* SettingsWindow::buildScheduleFrame()
     txtretlog_ = lineEdit(frame, "txtretlog");
     txtretlog_->setFixedWidth(40);
     txtretlog_->setText(QStringLiteral("0"));
-    upDown2_ = new UpDown(0, kDaysSpinnerMax, frame);
-    upDown2_->setObjectName(QStringLiteral("UpDown2"));
+    daysSpinner_ = new UpDown(0, kDaysSpinnerMax, frame);
+    daysSpinner_->setObjectName(QStringLiteral("UpDown2"));
     daysRow->addWidget(txtretlog_);
-    daysRow->addWidget(upDown2_);
+    daysRow->addWidget(daysSpinner_);
     daysRow->addWidget(label(frame, QStringLiteral("days older than current date")));
     daysRow->addStretch(1);
     grid->addLayout(daysRow, 1, 0, 1, 3);
@@ -211,19 +211,19 @@ QGroupBox* SettingsWindow::buildScheduleFrame()
     auto* browse = button(frame, "Command4", QStringLiteral("Browse"));
     grid->addWidget(browse, 2, 2);
 
-    check6_ = new QCheckBox(QStringLiteral("Send Email Alert On Alert Pattern Match"), frame);
-    check6_->setObjectName(QStringLiteral("Check6"));
-    grid->addWidget(check6_, 3, 0, 1, 3);
-    chkEnableschedule_ = new QCheckBox(QStringLiteral("Enable scheduled event audit"), frame);
-    chkEnableschedule_->setObjectName(QStringLiteral("chkEnableschedule"));
-    grid->addWidget(chkEnableschedule_, 4, 0, 1, 3);
+    mailDayLog_ = new QCheckBox(QStringLiteral("Send Email Alert On Alert Pattern Match"), frame);
+    mailDayLog_->setObjectName(QStringLiteral("Check6"));
+    grid->addWidget(mailDayLog_, 3, 0, 1, 3);
+    scheduleEnabled_ = new QCheckBox(QStringLiteral("Enable scheduled event audit"), frame);
+    scheduleEnabled_->setObjectName(QStringLiteral("chkEnableschedule"));
+    grid->addWidget(scheduleEnabled_, 4, 0, 1, 3);
     auto* save = button(frame, "Command7", QStringLiteral("&Save"));
     grid->addWidget(save, 5, 2);
     grid->setRowStretch(6, 1);
 
-    connect(upDown1_, &UpDown::changed, this, &SettingsWindow::hourChanged);
-    connect(upDown3_, &UpDown::changed, this, &SettingsWindow::minuteChanged);
-    connect(upDown2_, &UpDown::changed, this, &SettingsWindow::daysChanged);
+    connect(hourSpinner_, &UpDown::changed, this, &SettingsWindow::hourChanged);
+    connect(minuteSpinner_, &UpDown::changed, this, &SettingsWindow::minuteChanged);
+    connect(daysSpinner_, &UpDown::changed, this, &SettingsWindow::daysChanged);
     connect(browse, &QPushButton::clicked, this, [this] {
         txtHosts_->setText(BrowseForFile(prompts_, QStringLiteral("c:\\"), QStringLiteral("Text File (*.txt);*.txt"), QString()));
     });
@@ -281,7 +281,7 @@ void SettingsWindow::hourChanged(int value)
     const SpinnerState s = hourSpinnerChanged(value);
     txtHour_->setText(s.text);
     if (s.value != value)
-        upDown1_->setValue(s.value);
+        hourSpinner_->setValue(s.value);
 }
 
 void SettingsWindow::minuteChanged(int value)
@@ -289,7 +289,7 @@ void SettingsWindow::minuteChanged(int value)
     const SpinnerState s = minuteSpinnerChanged(value);
     txtMin_->setText(s.text);
     if (s.value != value)
-        upDown3_->setValue(s.value);
+        minuteSpinner_->setValue(s.value);
 }
 
 void SettingsWindow::daysChanged(int value)
@@ -305,18 +305,18 @@ SettingsFields SettingsWindow::fields() const
     f.auditOption = optAppend_->isChecked() ? AuditOption::Append
                     : optMove_->isChecked() ? AuditOption::Move
                                             : AuditOption::Overwrite;
-    f.check1 = check1_->isChecked();
+    f.useAlternateCredentials = useAlternateCredentials_->isChecked();
     f.txtUsername = txtUsername_->text();
     f.txtPassword = txtPassword_->text();
     f.txtHour = txtHour_->text();
     f.txtMin = txtMin_->text();
     f.txtretlog = txtretlog_->text();
-    f.upDown1 = upDown1_->value();
-    f.upDown3 = upDown3_->value();
-    f.upDown2 = upDown2_->value();
+    f.hourSpinner = hourSpinner_->value();
+    f.minuteSpinner = minuteSpinner_->value();
+    f.daysSpinner = daysSpinner_->value();
     f.txtHosts = txtHosts_->text();
-    f.check6 = check6_->isChecked();
-    f.chkEnableschedule = chkEnableschedule_->isChecked();
+    f.mailDayLog = mailDayLog_->isChecked();
+    f.chkEnableschedule = scheduleEnabled_->isChecked();
     f.txtRecipient = txtRecipient_->text();
     f.txtSender = txtSender_->text();
     f.txtSmtpServer = txtSmtpServer_->text();
@@ -330,22 +330,22 @@ void SettingsWindow::setFields(const SettingsFields& f)
     optAppend_->setChecked(f.auditOption == AuditOption::Append);
     optOverwrite_->setChecked(f.auditOption == AuditOption::Overwrite);
     optMove_->setChecked(f.auditOption == AuditOption::Move);
-    check1_->setChecked(f.check1);
+    useAlternateCredentials_->setChecked(f.useAlternateCredentials);
     txtUsername_->setText(f.txtUsername);
     txtPassword_->setText(f.txtPassword);
-    for (UpDown* spinner : {upDown1_, upDown3_, upDown2_})
+    for (UpDown* spinner : {hourSpinner_, minuteSpinner_, daysSpinner_})
         spinner->blockSignals(true);
-    upDown1_->setValue(f.upDown1);
-    upDown3_->setValue(f.upDown3);
-    upDown2_->setValue(f.upDown2);
-    for (UpDown* spinner : {upDown1_, upDown3_, upDown2_})
+    hourSpinner_->setValue(f.hourSpinner);
+    minuteSpinner_->setValue(f.minuteSpinner);
+    daysSpinner_->setValue(f.daysSpinner);
+    for (UpDown* spinner : {hourSpinner_, minuteSpinner_, daysSpinner_})
         spinner->blockSignals(false);
     txtHour_->setText(f.txtHour);
     txtMin_->setText(f.txtMin);
     txtretlog_->setText(f.txtretlog);
     txtHosts_->setText(f.txtHosts);
-    check6_->setChecked(f.check6);
-    chkEnableschedule_->setChecked(f.chkEnableschedule);
+    mailDayLog_->setChecked(f.mailDayLog);
+    scheduleEnabled_->setChecked(f.chkEnableschedule);
     txtRecipient_->setText(f.txtRecipient);
     txtSender_->setText(f.txtSender);
     txtSmtpServer_->setText(f.txtSmtpServer);

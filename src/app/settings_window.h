@@ -81,19 +81,19 @@ private:
     QRadioButton* optOverwrite_ = nullptr;
     QRadioButton* optMove_ = nullptr;
     // Credentials
-    QCheckBox* check1_ = nullptr;
+    QCheckBox* useAlternateCredentials_ = nullptr;
     QLineEdit* txtUsername_ = nullptr;
     QLineEdit* txtPassword_ = nullptr;
     // Schedule
     QLineEdit* txtHour_ = nullptr;
     QLineEdit* txtMin_ = nullptr;
     QLineEdit* txtretlog_ = nullptr;
-    UpDown* upDown1_ = nullptr;
-    UpDown* upDown3_ = nullptr;
-    UpDown* upDown2_ = nullptr;
+    UpDown* hourSpinner_ = nullptr;
+    UpDown* minuteSpinner_ = nullptr;
+    UpDown* daysSpinner_ = nullptr;
     QLineEdit* txtHosts_ = nullptr;
-    QCheckBox* check6_ = nullptr;
-    QCheckBox* chkEnableschedule_ = nullptr;
+    QCheckBox* mailDayLog_ = nullptr;
+    QCheckBox* scheduleEnabled_ = nullptr;
     // Mail
     QLineEdit* txtRecipient_ = nullptr;
     QLineEdit* txtSmtpServer_ = nullptr;

@@ -101,6 +101,10 @@ std::optional<QTime> WMIDateToTime(QByteArrayView dmtf) { return timeOf(dmtf); }
 
 QString recordDateFormat(const QLocale& locale)
 {
+    // The C locale's "12 May 2024" is English words where no language was
+    // chosen (services, containers, cron); a numeric date reads the same to all.
+    if (locale.language() == QLocale::C)
+        return QStringLiteral("yyyy-MM-dd");
     const QString format = locale.dateFormat(QLocale::ShortFormat);
     QString out;
     bool quoted = false;
@@ -124,6 +128,8 @@ QString recordDateFormat(const QLocale& locale)
 
 QString recordTimeFormat(const QLocale& locale)
 {
+    if (locale.language() == QLocale::C)
+        return QStringLiteral("HH:mm:ss");
     // The long format has the seconds; its time-zone part is dropped because
     // the clock values are the host's own.
     const QString format = locale.timeFormat(QLocale::LongFormat);

@@ -35,7 +35,8 @@ std::optional<QDate> WMIDateToDate(QByteArrayView dmtf);
 std::optional<QTime> WMIDateToTime(QByteArrayView dmtf);
 
 // The user's short-date format with a four-digit year, and time format with
-// seconds and without a time zone. Readers of the store parse with the same.
+// seconds and without a time zone; in the C locale, "yyyy-MM-dd" and
+// "HH:mm:ss". Readers of the store parse with the same.
 QString recordDateFormat(const QLocale& locale = QLocale());
 QString recordTimeFormat(const QLocale& locale = QLocale());
 

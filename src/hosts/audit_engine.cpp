@@ -1,23 +1,18 @@
 #include "audit_engine.h"
 
 #include "event_record.h"
-#include "program_info.h"
+#include "host_log_writer.h"
 #include "store_paths.h"
 #include "text_file.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
 
-#include <array>
 #include <memory>
 
 namespace corvatrix {
 
 namespace {
 
-constexpr qsizetype kWriteBlock = 1 << 20;
 const QString kNamespace = QStringLiteral("root\\cimv2");
 
 // Reads 1-4 digits; two-digit years follow the usual 1930-2029 window.
@@ -33,36 +28,6 @@ std::optional<int> number(const QString& text, int maxDigits)
     }
     return value;
 }
-
-QString fileError(const QString& what, const QString& path, const QString& reason)
-{
-    return QStringLiteral("%1 %2: %3").arg(what, QDir::toNativeSeparators(path), reason);
-}
-
-// The file of one chosen log while records are written into it.
-struct DataFile {
-    QString path;
-    std::unique_ptr<QSaveFile> replacement;  // overwrite, move: written beside, then renamed
-    std::unique_ptr<QFile> appended;         // append
-    QByteArray pending;
-
-    QFileDevice* device() const
-    {
-        return replacement ? static_cast<QFileDevice*>(replacement.get()) : appended.get();
-    }
-    bool flush(QString* error)
-    {
-        if (pending.isEmpty())
-            return true;
-        QFileDevice* file = device();
-        if (file->write(pending) != pending.size()) {
-            *error = fileError(QStringLiteral("Cannot write"), path, file->errorString());
-            return false;
-        }
-        pending.clear();
-        return true;
-    }
-};
 
 }  // namespace
 
@@ -125,10 +90,8 @@ AuditStat AuditEngine::AuditHost(const AuditSettings& settings, const QString& h
                                  const QString& mode, bool doSystem, bool doApplication,
                                  bool doSecurity, bool oneDay)
 {
-    const std::array<bool, 3> chosen{doSystem, doApplication, doSecurity};
     std::unique_ptr<QFile> activity;
-    std::array<DataFile, 3> files;
-    bool filesOpen = false;
+    HostLogWriter files(settings.logFolder, host, {doSystem, doApplication, doSecurity});
 
     auto activityLine = [&](const QString& ending) {
         if (!activity)
@@ -147,17 +110,7 @@ AuditStat AuditEngine::AuditHost(const AuditSettings& settings, const QString& h
             view_->setBusyPointer(false);
     };
     auto fail = [&](const QString& description) {
-        if (filesOpen) {
-            QString ignored;
-            for (DataFile& file : files) {
-                if (file.appended) {
-                    file.flush(&ignored);  // lines written so far stay
-                    file.appended->close();
-                }
-                if (file.replacement)
-                    file.replacement->cancelWriting();  // the stored file stays as it was
-            }
-        }
+        files.cancel();
         panels_.setPanelText(1, description + QStringLiteral(" - Audit error"));
         stat_ = AuditStat::Error;
         error_ = description;
@@ -168,7 +121,6 @@ AuditStat AuditEngine::AuditHost(const AuditSettings& settings, const QString& h
 
     error_.clear();
 
-    // 1. The store's folders.
     if (settings.logFolder.isEmpty())
         return fail(QStringLiteral("No log folder is set"));
     if (settings.archiveFolder.isEmpty())
@@ -179,37 +131,24 @@ AuditStat AuditEngine::AuditHost(const AuditSettings& settings, const QString& h
         || ensureStoreFolder(settings.archiveFolder, kArchiveFolderName, &error).isEmpty())
         return fail(error);
 
-    // 2. Today's activity log, opened for appending.
+    // Open before anything else can fail, so every later failure is logged.
     const QString activityPath = activityLogPath(settings.logFolder, now_().date());
     activity = std::make_unique<QFile>(activityPath);
     if (!activity->open(QIODevice::WriteOnly | QIODevice::Append)) {
         const QString reason = activity->errorString();
         activity.reset();
-        return fail(fileError(QStringLiteral("Cannot open"), activityPath, reason));
+        return fail(storeFileError(QStringLiteral("Cannot open"), activityPath, reason));
     }
 
-    // 3. The host's three files exist afterwards, whatever logs are chosen.
-    const QString hostError = hostFileNameError(host);
-    if (!hostError.isEmpty())
-        return fail(hostError);
-    for (const LogKind kind : kLogKinds) {
-        const QString path = hostLogFilePath(settings.logFolder, host, kind);
-        files[size_t(kind)].path = path;
-        if (!QFileInfo::exists(path)) {
-            QFile empty(path);
-            if (!empty.open(QIODevice::WriteOnly))
-                return fail(fileError(QStringLiteral("Cannot create"), path, empty.errorString()));
-        }
-    }
+    if (!files.createMissingFiles(&error))
+        return fail(error);
 
-    // 4.-5.
     if (view_) {
         view_->clearSystemList();
         view_->setBusyPointer(true);
     }
     panels_.setPanelText(1, QStringLiteral("Attempting connection to host: ") + host);
 
-    // 6. Connect.
     std::optional<WmiCredentials> credentials;
     if (settings.useAlternateCredentials)
         credentials = WmiCredentials{settings.user, settings.password};
@@ -217,7 +156,6 @@ AuditStat AuditEngine::AuditHost(const AuditSettings& settings, const QString& h
     if (!services)
         return fail(error);
 
-    // 7.-8. The query.
     panels_.setPanelText(1, QStringLiteral("Processing Host: ") + host);
     const auto auditMode = parseAuditMode(mode);
     if (!auditMode)
@@ -227,7 +165,8 @@ AuditStat AuditEngine::AuditHost(const AuditSettings& settings, const QString& h
     if (!result)
         return fail(error);
 
-    // 9. Counting pass: the whole result is read before any data file is opened.
+    // The whole result is read once before any data file is touched, so a
+    // host that fails half-way leaves the store as it was.
     int count = 0;
     const bool read = result->forEach([&](const WmiObject&) {
         ++count;
@@ -237,7 +176,7 @@ AuditStat AuditEngine::AuditHost(const AuditSettings& settings, const QString& h
     if (!read)
         return fail(result->errorString());
 
-    // 10. Nothing to write: every stored file stays as it was.
+    // Nothing to write: every stored file stays as it was.
     if (count == 0) {
         stat_ = AuditStat::Ok;
         panels_.setPanelText(1, QStringLiteral("Zero records"));
@@ -246,44 +185,14 @@ AuditStat AuditEngine::AuditHost(const AuditSettings& settings, const QString& h
         return stat_;
     }
 
-    // 11. Archive and open the chosen logs' files.
     progress_.setProgressMaximum(count);
     progress_.setProgressVisible(true);
-    if (settings.option == AuditOption::Move) {
-        const QString folder = logArchiveFolderPath(settings.archiveFolder, host, now_());
-        if (!QDir().mkpath(folder))
-            return fail(QStringLiteral("Cannot create the folder %1").arg(QDir::toNativeSeparators(folder)));
-        for (const LogKind kind : kLogKinds) {
-            const QString& source = files[size_t(kind)].path;
-            if (!chosen[size_t(kind)] || !QFileInfo::exists(source))
-                continue;
-            const QString target = joinPath(folder, hostLogFileName(host, kind));
-            if (QFileInfo::exists(target) && !QFile::remove(target))
-                return fail(fileError(QStringLiteral("Cannot replace"), target,
-                                      QStringLiteral("the file cannot be removed")));
-            QFile copy(source);
-            if (!copy.copy(target))
-                return fail(fileError(QStringLiteral("Cannot copy"), source, copy.errorString()));
-        }
-    }
-    filesOpen = true;
-    for (const LogKind kind : kLogKinds) {
-        if (!chosen[size_t(kind)])
-            continue;
-        DataFile& file = files[size_t(kind)];
-        bool opened = false;
-        if (settings.option == AuditOption::Append) {
-            file.appended = std::make_unique<QFile>(file.path);
-            opened = file.appended->open(QIODevice::WriteOnly | QIODevice::Append);
-        } else {
-            file.replacement = std::make_unique<QSaveFile>(file.path);
-            opened = file.replacement->open(QIODevice::WriteOnly);
-        }
-        if (!opened)
-            return fail(fileError(QStringLiteral("Cannot open"), file.path, file.device()->errorString()));
-    }
+    if (settings.option == AuditOption::Move
+        && !files.archiveChosen(logArchiveFolderPath(settings.archiveFolder, host, now_()), &error))
+        return fail(error);
+    if (!files.openChosen(settings.option, &error))
+        return fail(error);
 
-    // 12. Writing pass.
     const int logFileId = result->propertyId(u"LogFile");
     const int typeId = result->propertyId(u"Type");
     const int timeId = result->propertyId(u"TimeGenerated");
@@ -302,10 +211,9 @@ AuditStat AuditEngine::AuditHost(const AuditSettings& settings, const QString& h
                                     + u'/' + countText);
         ++index;
         const auto kind = logKindFromLogFile(record.utf8(logFileId));
-        if (!kind || !chosen[size_t(*kind)])
+        if (!kind || !files.isChosen(*kind))
             return true;  // other logs are counted, never written
-        DataFile& file = files[size_t(*kind)];
-        if (!writer.append(file.pending, record.utf8(typeId), record.utf8(timeId),
+        if (!writer.append(files.buffer(*kind), record.utf8(typeId), record.utf8(timeId),
                            record.utf8(sourceId), record.utf8(codeId), record.utf8(userId),
                            record.utf8(computerId), record.utf8(messageId))) {
             writeError = QStringLiteral("Record %1 has no readable TimeGenerated: \"%2\"")
@@ -313,9 +221,7 @@ AuditStat AuditEngine::AuditHost(const AuditSettings& settings, const QString& h
                              .arg(QString::fromUtf8(record.utf8(timeId)));
             return false;
         }
-        if (file.pending.size() >= kWriteBlock && !file.flush(&writeError))
-            return false;
-        return true;
+        return files.writeFullBuffer(*kind, &writeError);
     });
     if (!writeError.isEmpty())
         return fail(writeError);
@@ -324,34 +230,14 @@ AuditStat AuditEngine::AuditHost(const AuditSettings& settings, const QString& h
                         ? QStringLiteral("The result changed between its two readings")
                         : result->errorString());
 
-    // 13. Close: appended files are complete; replacements take the old files' place.
-    for (DataFile& file : files) {
-        if (!file.device())
-            continue;
-        if (!file.flush(&error))
-            return fail(error);
-        if (file.appended) {
-            file.appended->close();
-            if (file.appended->error() != QFileDevice::NoError)
-                return fail(fileError(QStringLiteral("Cannot write"), file.path,
-                                      file.appended->errorString()));
-            file.appended.reset();
-        }
-    }
-    for (DataFile& file : files) {
-        if (file.replacement && !file.replacement->commit())
-            return fail(fileError(QStringLiteral("Cannot write"), file.path,
-                                  file.replacement->errorString()));
-        file.replacement.reset();
-    }
-    filesOpen = false;
+    if (!files.commit(&error))
+        return fail(error);
     panels_.setPanelText(1, QString());
     panels_.setPanelText(3, QString());
     progress_.setProgressValue(0);
     if (view_)
         view_->setBusyPointer(false);
 
-    // 14.-15.
     stat_ = AuditStat::Ok;
     activityLine(QStringLiteral(" Audit ok"));
     finish();

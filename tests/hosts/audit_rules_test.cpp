@@ -21,17 +21,39 @@ EventRecord record(const QString& message, const QString& user = {})
             QStringLiteral("HOST1"), message};
 }
 
+struct LocaleCase {
+    QLocale locale;
+    const char16_t* dateFormat;
+    const char16_t* timeFormat;
+    const char16_t* dateAndTime;  // the line's Date|Time for 12 May 2024 14:30:05
+};
+
 TEST(EventRecordLine, FieldsInOrderWithTheLocalesFormats)
 {
     EventRecordWriter us(QLocale(QLocale::English, QLocale::UnitedStates));
     EXPECT_EQ(us.line(record(QStringLiteral("started"), QStringLiteral("CORP\\admin"))),
               u"Information|5/12/2024|2:30:05 PM|Service Control Manager|7036|CORP\\admin|HOST1|started");
-    // Day first where the locale puts it first; four-digit years; no time zone.
-    EventRecordWriter de(QLocale(QLocale::German, QLocale::Germany));
-    EXPECT_EQ(de.line(record(QStringLiteral("x"))),
-              u"Information|12.05.2024|14:30:05|Service Control Manager|7036|N/A|HOST1|x");
+
+    // Day first where the locale puts it first; four-digit years; no time
+    // zone; numeric ISO dates where no language was chosen.
+    const LocaleCase cases[] = {
+        {QLocale(QLocale::English, QLocale::UnitedStates), u"M/d/yyyy", u"h:mm:ss AP", u"5/12/2024|2:30:05 PM"},
+        {QLocale(QLocale::German, QLocale::Germany), u"dd.MM.yyyy", u"HH:mm:ss", u"12.05.2024|14:30:05"},
+        {QLocale::c(), u"yyyy-MM-dd", u"HH:mm:ss", u"2024-05-12|14:30:05"},
+        {QLocale(QStringLiteral("C.UTF-8")), u"yyyy-MM-dd", u"HH:mm:ss", u"2024-05-12|14:30:05"},
+        {QLocale(QStringLiteral("POSIX")), u"yyyy-MM-dd", u"HH:mm:ss", u"2024-05-12|14:30:05"},
+    };
+    for (const LocaleCase& c : cases) {
+        const std::string name = c.locale.name().toStdString();
+        EXPECT_EQ(recordDateFormat(c.locale), QString::fromUtf16(c.dateFormat)) << name;
+        EXPECT_EQ(recordTimeFormat(c.locale), QString::fromUtf16(c.timeFormat)) << name;
+        EventRecordWriter writer(c.locale);
+        EXPECT_EQ(writer.line(record(QStringLiteral("x"))),
+                  QStringLiteral("Information|") + QString::fromUtf16(c.dateAndTime)
+                      + QStringLiteral("|Service Control Manager|7036|N/A|HOST1|x"))
+            << name;
+    }
     EXPECT_EQ(recordDateFormat(QLocale(QLocale::Korean, QLocale::SouthKorea)), u"yyyy. M. d.");
-    EXPECT_EQ(recordTimeFormat(QLocale(QLocale::English, QLocale::UnitedStates)), u"h:mm:ss AP");
 }
 
 TEST(EventRecordLine, MessageAndUserRules)
@@ -48,7 +70,7 @@ TEST(EventRecordLine, MessageAndUserRules)
     EventRecordWriter writer(QLocale::c());
     for (const auto& [in, out] : messages) {
         const QString line = writer.line(record(QString::fromUtf16(in)));
-        EXPECT_EQ(line, QStringLiteral("Information|12 May 2024|14:30:05|Service Control Manager|7036|N/A|HOST1|")
+        EXPECT_EQ(line, QStringLiteral("Information|2024-05-12|14:30:05|Service Control Manager|7036|N/A|HOST1|")
                             + QString::fromUtf16(out));
     }
     QByteArray bytes;

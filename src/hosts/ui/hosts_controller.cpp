@@ -282,7 +282,7 @@ AuditSettings HostsController::auditSettings() const
     settings.logFolder = fields.txtLogPath;
     settings.archiveFolder = fields.txtArchivePath;
     settings.option = fields.auditOption;
-    settings.useAlternateCredentials = fields.check1;
+    settings.useAlternateCredentials = fields.useAlternateCredentials;
     settings.user = fields.txtUsername;
     settings.password = fields.txtPassword;
     return settings;

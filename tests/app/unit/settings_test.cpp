@@ -44,8 +44,8 @@ TEST_F(SettingsTest, FirstRunGivesTheDefaults)
     EXPECT_EQ(f.txtSmtpServer, "");
     EXPECT_EQ(f.txtretlog, "");  // the design "0" is replaced
     EXPECT_EQ(f.txtHosts, "");
-    EXPECT_FALSE(f.check1);
-    EXPECT_FALSE(f.check6);
+    EXPECT_FALSE(f.useAlternateCredentials);
+    EXPECT_FALSE(f.mailDayLog);
     EXPECT_FALSE(f.chkEnableschedule);
     EXPECT_EQ(f.txtHour, "00");
     EXPECT_EQ(f.txtMin, "00");
@@ -84,8 +84,8 @@ TEST_F(SettingsTest, FlagsCountOnlyForExactlyTrue)
             store.write(QLatin1String(name), QLatin1String(c.stored));
         ViewOptions v;
         const SettingsFields f = load(&v);
-        EXPECT_EQ(f.check1, c.on) << c.stored;
-        EXPECT_EQ(f.check6, c.on) << c.stored;
+        EXPECT_EQ(f.useAlternateCredentials, c.on) << c.stored;
+        EXPECT_EQ(f.mailDayLog, c.on) << c.stored;
         EXPECT_EQ(f.chkEnableschedule, c.on) << c.stored;
         EXPECT_EQ(v.showgrid, c.on) << c.stored;
         EXPECT_EQ(v.highpat, c.on) << c.stored;
@@ -122,18 +122,18 @@ TEST_F(SettingsTest, TimeAndDaysFollowTheSpinnerRules)
     SettingsFields f = load();
     EXPECT_EQ(f.txtHour, "07");
     EXPECT_EQ(f.txtMin, "30");
-    EXPECT_EQ(f.upDown1, 7);
-    EXPECT_EQ(f.upDown3, 30);
+    EXPECT_EQ(f.hourSpinner, 7);
+    EXPECT_EQ(f.minuteSpinner, 30);
     EXPECT_EQ(f.txtretlog, "5");
-    EXPECT_EQ(f.upDown2, 5);
+    EXPECT_EQ(f.daysSpinner, 5);
 
     // Stored empty: the days box is empty and its spinner keeps its value.
     store.write(QStringLiteral("autoretlogsolderthan"), QString());
-    f.upDown2 = 3;
+    f.daysSpinner = 3;
     ViewOptions v;
     LoadSettings(store, programFolder, f, v);
     EXPECT_EQ(f.txtretlog, "");
-    EXPECT_EQ(f.upDown2, 3);
+    EXPECT_EQ(f.daysSpinner, 3);
 }
 
 TEST_F(SettingsTest, NotFoundTextReadsAsMissing)
@@ -179,7 +179,7 @@ TEST_F(SettingsTest, PasswordRoundTripsScrambled)
         SettingsFields f;
         f.txtUsername = QStringLiteral("CORP\\admin");
         f.txtPassword = password;
-        f.check1 = true;
+        f.useAlternateCredentials = true;
         saveCredentialSettings(store, f);
         const QString stored = store.read(QStringLiteral("altpass"));
         EXPECT_EQ(stored.size(), password.size());
@@ -189,7 +189,7 @@ TEST_F(SettingsTest, PasswordRoundTripsScrambled)
         const SettingsFields back = load();
         EXPECT_EQ(back.txtPassword, password);
         EXPECT_EQ(back.txtUsername, "CORP\\admin");
-        EXPECT_TRUE(back.check1);
+        EXPECT_TRUE(back.useAlternateCredentials);
     }
 }
 

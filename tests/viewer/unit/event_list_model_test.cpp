@@ -1,8 +1,10 @@
 #include "column_sort.h"
 #include "event_list_model.h"
 
+#include <QAbstractItemModelTester>
 #include <QBrush>
 #include <QColor>
+#include <QLoggingCategory>
 
 #include <gtest/gtest.h>
 
@@ -25,6 +27,42 @@ EventRows rowsOf(std::initializer_list<const char*> lines)
         rows.append(QByteArrayView(line), 3);
     return rows;
 }
+
+// What QAbstractItemModelTester finds wrong, as it reports it.
+QStringList modelFaults;
+QtMessageHandler previousHandler = nullptr;
+
+void recordModelFault(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type != QtDebugMsg && type != QtInfoMsg && qstrcmp(context.category, "qt.modeltest") == 0)
+        modelFaults.append(message);
+    if (previousHandler)
+        previousHandler(type, context, message);
+}
+
+// Every model test runs under Qt's model tester: a fill, sort or clear that
+// breaks the model's contract with its views fails the test.
+class EventListModelTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        modelFaults.clear();
+        previousHandler = qInstallMessageHandler(recordModelFault);
+        tester_ = std::make_unique<QAbstractItemModelTester>(
+            &model, QAbstractItemModelTester::FailureReportingMode::Warning);
+    }
+    void TearDown() override
+    {
+        tester_.reset();
+        qInstallMessageHandler(previousHandler);
+        EXPECT_TRUE(modelFaults.isEmpty()) << modelFaults.join(u'\n').toStdString();
+    }
+
+    EventListModel model;
+
+private:
+    std::unique_ptr<QAbstractItemModelTester> tester_;
+};
 
 }  // namespace
 
@@ -49,9 +87,8 @@ TEST(EventRowsTest, CellsAreTheFirstEightFieldsOfTheLine)
     EXPECT_EQ(rows.row(0).icon, 4);
 }
 
-TEST(EventListModelTest, DisplayIconAndRedRows)
+TEST_F(EventListModelTest, DisplayIconAndRedRows)
 {
-    EventListModel model;
     QList<QIcon> images;
     for (int i = 0; i < 8; ++i)
         images.append(QIcon());
@@ -74,9 +111,8 @@ TEST(EventListModelTest, DisplayIconAndRedRows)
     EXPECT_FALSE(model.data(model.index(1, 1), Qt::DecorationRole).isValid());
 }
 
-TEST(EventListModelTest, SortsAsTextWithoutRegardToCaseAndKeepsTiesInOrder)
+TEST_F(EventListModelTest, SortsAsTextWithoutRegardToCaseAndKeepsTiesInOrder)
 {
-    EventListModel model;
     model.appendRows(rowsOf({"a|x|1|s|200", "b|x|2|s|1000", "c|X|3|s|30", "d|w|4|s|200", "e|y|5"}));
 
     model.sortBy(4, Qt::AscendingOrder);
@@ -90,9 +126,8 @@ TEST(EventListModelTest, SortsAsTextWithoutRegardToCaseAndKeepsTiesInOrder)
     EXPECT_EQ(model.sortOrder(), Qt::DescendingOrder);
 }
 
-TEST(EventListModelTest, SortedFlagPlacesLaterRowsAndOffLeavesThemWhereTheyAre)
+TEST_F(EventListModelTest, SortedFlagPlacesLaterRowsAndOffLeavesThemWhereTheyAre)
 {
-    EventListModel model;
     model.appendRows(rowsOf({"b", "c"}));
     model.sortBy(0, Qt::DescendingOrder);
     model.appendRows(rowsOf({"a", "d"}));
