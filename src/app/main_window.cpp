@@ -444,7 +444,7 @@ void MainWindow::startUp()
     place(progressBar_, kPanelWidths[0], 50, kPanelWidths[3] - 30, 255 - 65);
     progressBar_->hide();
 
-    setScheduleTimerEnabled(settingsWindow()->fields().chkEnableschedule);
+    setScheduleTimerEnabled(settingsWindow()->fields().scheduleEnabled);
 
     LoadAlertPatterns();
     LoadIgnoreList();

@@ -74,7 +74,7 @@ QString scrambleKey(const SettingsStore& store)
     return key == kNotFound || key.isEmpty() ? kDefaultScrambleKey : key;
 }
 
-void LoadSettings(const SettingsStore& store, const QString& programFolder, SettingsFields& f,
+void LoadSettings(const SettingsStore& store, const QString& defaultFolder, SettingsFields& f,
                   ViewOptions& view)
 {
     const QString key = scrambleKey(store);
@@ -116,9 +116,9 @@ void LoadSettings(const SettingsStore& store, const QString& programFolder, Sett
     f.txtLogPath = store.read(QStringLiteral("LogPath"));
     f.txtArchivePath = store.read(QStringLiteral("ArcPath"));
     if (f.txtLogPath == kNotFound)
-        f.txtLogPath = withTrailingSeparator(programFolder);
+        f.txtLogPath = withTrailingSeparator(defaultFolder);
     if (f.txtArchivePath == kNotFound)
-        f.txtArchivePath = withTrailingSeparator(programFolder);
+        f.txtArchivePath = withTrailingSeparator(defaultFolder);
 
     const QString option = store.read(QStringLiteral("AuditOpt"));
     if (option == QLatin1String("append"))
@@ -128,7 +128,7 @@ void LoadSettings(const SettingsStore& store, const QString& programFolder, Sett
     else if (option == QLatin1String("move"))
         f.auditOption = AuditOption::Move;
 
-    f.chkEnableschedule = store.read(QStringLiteral("enscheaudit")) == QLatin1String("true");
+    f.scheduleEnabled = store.read(QStringLiteral("enscheaudit")) == QLatin1String("true");
     f.txtHosts = NotFoundToEmpty(store.read(QStringLiteral("autohostlist")));
 
     view.showgrid = store.read(QStringLiteral("showgrid")) == QLatin1String("true");
@@ -161,7 +161,7 @@ void saveScheduleSettings(SettingsStore& store, const SettingsFields& f)
     store.write(QStringLiteral("autoretlogsolderthan"), f.txtretlog);
     store.write(QStringLiteral("autosendmail"), flagText(f.mailDayLog));
     store.write(QStringLiteral("autohostlist"), f.txtHosts);
-    store.write(QStringLiteral("enscheaudit"), flagText(f.chkEnableschedule));
+    store.write(QStringLiteral("enscheaudit"), flagText(f.scheduleEnabled));
 }
 
 bool saveMailSettings(SettingsStore& store, const SettingsFields& f)

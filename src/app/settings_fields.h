@@ -27,7 +27,7 @@ struct SettingsFields {
     int daysSpinner = 0;    // UpDown2
     QString txtHosts;
     bool mailDayLog = false;         // Check6: mail the day log after each scheduled run
-    bool chkEnableschedule = false;  // scheduled audit enabled
+    bool scheduleEnabled = false;  // chkEnableschedule: the scheduled audit runs
     // Mail Settings
     QString txtRecipient;
     QString txtSender;
@@ -56,8 +56,9 @@ SpinnerState daysSpinnerChanged(int value);    // plain digits
 
 inline constexpr int kDaysSpinnerMax = 20;
 
-// Copies the store into the fields and view options, in the loader's order.
-void LoadSettings(const SettingsStore& store, const QString& programFolder, SettingsFields& fields,
+// Copies the store into the fields and view options, in the loader's order. A
+// missing log or archive folder becomes defaultFolder (the user's data folder).
+void LoadSettings(const SettingsStore& store, const QString& defaultFolder, SettingsFields& fields,
                   ViewOptions& view);
 
 // The four Saves: each writes its tab's values in order.

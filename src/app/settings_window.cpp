@@ -43,9 +43,9 @@ QLabel* label(QWidget* parent, const QString& text)
 
 }  // namespace
 
-SettingsWindow::SettingsWindow(SettingsStore& store, QString programFolder, Prompts& prompts,
+SettingsWindow::SettingsWindow(SettingsStore& store, QString defaultFolder, Prompts& prompts,
                                SettingsHost& host, QWidget* parent)
-    : QDialog(parent), store_(store), programFolder_(std::move(programFolder)), prompts_(prompts), host_(host)
+    : QDialog(parent), store_(store), defaultFolder_(std::move(defaultFolder)), prompts_(prompts), host_(host)
 {
     setObjectName(QStringLiteral("Form3"));
     setWindowTitle(QStringLiteral("Settings"));
@@ -316,7 +316,7 @@ SettingsFields SettingsWindow::fields() const
     f.daysSpinner = daysSpinner_->value();
     f.txtHosts = txtHosts_->text();
     f.mailDayLog = mailDayLog_->isChecked();
-    f.chkEnableschedule = scheduleEnabled_->isChecked();
+    f.scheduleEnabled = scheduleEnabled_->isChecked();
     f.txtRecipient = txtRecipient_->text();
     f.txtSender = txtSender_->text();
     f.txtSmtpServer = txtSmtpServer_->text();
@@ -345,7 +345,7 @@ void SettingsWindow::setFields(const SettingsFields& f)
     txtretlog_->setText(f.txtretlog);
     txtHosts_->setText(f.txtHosts);
     mailDayLog_->setChecked(f.mailDayLog);
-    scheduleEnabled_->setChecked(f.chkEnableschedule);
+    scheduleEnabled_->setChecked(f.scheduleEnabled);
     txtRecipient_->setText(f.txtRecipient);
     txtSender_->setText(f.txtSender);
     txtSmtpServer_->setText(f.txtSmtpServer);
@@ -355,7 +355,7 @@ void SettingsWindow::LoadSettings()
 {
     SettingsFields f = fields();
     ViewOptions view = host_.viewOptions();
-    corvatrix::LoadSettings(store_, programFolder_, f, view);
+    corvatrix::LoadSettings(store_, defaultFolder_, f, view);
     setFields(f);
     host_.applyViewOptions(view);
 }
@@ -379,8 +379,8 @@ void SettingsWindow::saveScheduleTab()
     const WaitCursor wait;
     const SettingsFields f = fields();
     saveScheduleSettings(store_, f);
-    host_.setScheduleTimerEnabled(f.chkEnableschedule);
-    if (!f.chkEnableschedule)
+    host_.setScheduleTimerEnabled(f.scheduleEnabled);
+    if (!f.scheduleEnabled)
         host_.statusPanels().setPanelText(5, QString());
     st1_->setText(QStringLiteral("Schedule Audit Settings Saved...."));
 }

@@ -34,7 +34,7 @@ public:
 class SettingsWindow : public QDialog {
     Q_OBJECT
 public:
-    SettingsWindow(SettingsStore& store, QString programFolder, Prompts& prompts, SettingsHost& host,
+    SettingsWindow(SettingsStore& store, QString defaultFolder, Prompts& prompts, SettingsHost& host,
                    QWidget* parent = nullptr);
 
     // The live settings as the fields hold them now.
@@ -66,7 +66,7 @@ private:
     void daysChanged(int value);
 
     SettingsStore& store_;
-    QString programFolder_;
+    QString defaultFolder_;
     Prompts& prompts_;
     SettingsHost& host_;
     int shownTab_ = 1;

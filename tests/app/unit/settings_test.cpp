@@ -18,13 +18,13 @@ protected:
     QTemporaryDir dir;
     QString path() const { return dir.filePath(QStringLiteral("cfg/corvatrix.ini")); }
     SettingsStore store{path()};
-    const QString programFolder = QStringLiteral("/opt/corvatrix");
+    const QString dataFolder = QStringLiteral("/home/user/.local/share/Corvatrix");
 
     SettingsFields load(ViewOptions* viewOut = nullptr)
     {
         SettingsFields f;
         ViewOptions v;
-        LoadSettings(store, programFolder, f, v);
+        LoadSettings(store, dataFolder, f, v);
         if (viewOut)
             *viewOut = v;
         return f;
@@ -46,11 +46,11 @@ TEST_F(SettingsTest, FirstRunGivesTheDefaults)
     EXPECT_EQ(f.txtHosts, "");
     EXPECT_FALSE(f.useAlternateCredentials);
     EXPECT_FALSE(f.mailDayLog);
-    EXPECT_FALSE(f.chkEnableschedule);
+    EXPECT_FALSE(f.scheduleEnabled);
     EXPECT_EQ(f.txtHour, "00");
     EXPECT_EQ(f.txtMin, "00");
-    EXPECT_EQ(f.txtLogPath, programFolder + "/");
-    EXPECT_EQ(f.txtArchivePath, programFolder + "/");
+    EXPECT_EQ(f.txtLogPath, dataFolder + "/");
+    EXPECT_EQ(f.txtArchivePath, dataFolder + "/");
     EXPECT_EQ(f.auditOption, AuditOption::Overwrite);
     EXPECT_FALSE(view.showgrid);
     EXPECT_FALSE(view.highpat);
@@ -86,7 +86,7 @@ TEST_F(SettingsTest, FlagsCountOnlyForExactlyTrue)
         const SettingsFields f = load(&v);
         EXPECT_EQ(f.useAlternateCredentials, c.on) << c.stored;
         EXPECT_EQ(f.mailDayLog, c.on) << c.stored;
-        EXPECT_EQ(f.chkEnableschedule, c.on) << c.stored;
+        EXPECT_EQ(f.scheduleEnabled, c.on) << c.stored;
         EXPECT_EQ(v.showgrid, c.on) << c.stored;
         EXPECT_EQ(v.highpat, c.on) << c.stored;
         EXPECT_EQ(v.hideignore, c.on) << c.stored;
@@ -110,7 +110,7 @@ TEST_F(SettingsTest, AuditOptionOnlyForExactWords)
         SettingsFields f;
         f.auditOption = c.start;
         ViewOptions v;
-        LoadSettings(store, programFolder, f, v);
+        LoadSettings(store, dataFolder, f, v);
         EXPECT_EQ(f.auditOption, c.result) << c.stored;
     }
 }
@@ -131,7 +131,7 @@ TEST_F(SettingsTest, TimeAndDaysFollowTheSpinnerRules)
     store.write(QStringLiteral("autoretlogsolderthan"), QString());
     f.daysSpinner = 3;
     ViewOptions v;
-    LoadSettings(store, programFolder, f, v);
+    LoadSettings(store, dataFolder, f, v);
     EXPECT_EQ(f.txtretlog, "");
     EXPECT_EQ(f.daysSpinner, 3);
 }
@@ -141,7 +141,7 @@ TEST_F(SettingsTest, NotFoundTextReadsAsMissing)
     store.write(QStringLiteral("LogPath"), QStringLiteral("Not Found"));
     store.write(QStringLiteral("mailto"), QStringLiteral("Not Found"));
     const SettingsFields f = load();
-    EXPECT_EQ(f.txtLogPath, programFolder + "/");
+    EXPECT_EQ(f.txtLogPath, dataFolder + "/");
     EXPECT_EQ(f.txtRecipient, "");
     EXPECT_EQ(NotFoundToEmpty(QStringLiteral("Not Found")), "");
     EXPECT_EQ(NotFoundToEmpty(QStringLiteral("not found")), "not found");
@@ -276,7 +276,7 @@ TEST_F(SettingsTest, SavesWriteTheirTabsValues)
     f.txtHour = QStringLiteral("7");  // stored as typed
     f.txtMin = QStringLiteral("05");
     f.txtretlog = QStringLiteral("3");
-    f.chkEnableschedule = true;
+    f.scheduleEnabled = true;
     saveScheduleSettings(store, f);
     EXPECT_EQ(store.read(QStringLiteral("autoauditat")), "7:05");
     EXPECT_EQ(store.read(QStringLiteral("enscheaudit")), "true");
