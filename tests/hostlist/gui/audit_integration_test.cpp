@@ -7,10 +7,14 @@
 #include <QCheckBox>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QLabel>
 #include <QPushButton>
+#include <QTimer>
+#include <QToolBar>
 
 using namespace corvatrix;
 using corvatrix::test::DownAddress;
+using corvatrix::test::ProbeRecorder;
 using corvatrix::test::readBytes;
 using corvatrix::test::SimHosts;
 using corvatrix::test::writeBytes;
@@ -170,4 +174,111 @@ TEST_F(AuditIntegrationTest, CustomOneDayAuditOfSelectedHosts)
     EXPECT_TRUE(box("ChkSec")->isChecked());
     EXPECT_FALSE(box("chkSpecificDate")->isChecked());  // every showing clears it
     form4()->close();
+}
+
+namespace {
+
+// Notes, on the window thread, that a label was painted with a text.
+class PaintWatch : public QObject {
+public:
+    PaintWatch(QLabel* label, QString text) : label_(label), text_(std::move(text)) { label->installEventFilter(this); }
+    bool painted = false;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && label_->text() == text_)
+            painted = true;
+        return false;
+    }
+
+private:
+    QLabel* label_;
+    QString text_;
+};
+
+}  // namespace
+
+// While a host is slow to answer, the window thread paints, fires timers and
+// holds back clicks: the command clicked runs after the audit, not inside it.
+TEST_F(AuditIntegrationTest, WindowKeepsWorkingWhileAHostIsSlow)
+{
+    const QString alpha = address("alpha");
+    addHosts({alpha});
+    ASSERT_TRUE(sims.set("alpha", {{"holdPulls", true}}));
+    PaintWatch painted(child<QLabel>("st1Panel1"), QStringLiteral("Processing Host: ") + alpha);
+    ProbeRecorder recorder(window, hostList());
+    QWidget* fullAuditButton = child<QToolBar>("Toolbar1")->widgetForAction(child<QAction>("Toolbar1Button7"));
+    ASSERT_TRUE(fullAuditButton);
+
+    int scheduleTicksDuringTransfer = 0;
+    bool transferHeld = false;
+    QTimer* schedule = window->autoAuditTimer();
+    QObject::connect(schedule, &QTimer::timeout, window, [&] { scheduleTicksDuringTransfer += transferHeld; });
+    schedule->start(5);
+
+    bool clickedDuringTransfer = false;
+    qsizetype probesAfterClick = -1;
+    QTimer poll;  // a timer of the window thread, firing during the audit
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (clickedDuringTransfer || sims.state("alpha").value("heldPulls").toInt() == 0)
+            return;
+        transferHeld = true;
+        if (!painted.painted)
+            return;  // not yet on screen: the next tick looks again
+        QTest::mouseClick(fullAuditButton, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        probesAfterClick = qsizetype(recorder.probes.size());
+        clickedDuringTransfer = true;
+        transferHeld = false;
+        sims.set("alpha", {{"holdPulls", false}});
+    });
+    poll.start(10);
+
+    trigger("runFullauditAllhost");
+    poll.stop();
+    EXPECT_TRUE(clickedDuringTransfer) << "the window thread ran its timer and painted during the transfer";
+    EXPECT_EQ(probesAfterClick, 1) << "the click did not start an audit inside the audit";
+    EXPECT_EQ(scheduleTicksDuringTransfer, 0);
+    EXPECT_EQ(reportIcons(), (QList<int>{7}));
+    EXPECT_EQ(messagesIn(dataFile(alpha, "application")), QStringList{"alpha application 12 May"});
+
+    // The held click runs once the audit has ended.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return recorder.probes.size() == 2 && !hosts()->auditRunning(); }, 30000));
+    schedule->stop();
+}
+
+// Closing the window during a transfer abandons it before any stored file is
+// touched, audits no further host, and then closes.
+TEST_F(AuditIntegrationTest, ClosingDuringATransferKeepsTheStoreAndCloses)
+{
+    const QString alpha = address("alpha");
+    const QString beta = address("beta");
+    addHosts({alpha, beta});
+    writeBytes(dataFile(alpha, "system"), "stored before\r\n");
+    ASSERT_TRUE(sims.set("alpha", {{"holdPulls", true}}));
+    ProbeRecorder recorder(window, hostList());
+
+    bool stillOpenAfterClose = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (stillOpenAfterClose || sims.state("alpha").value("heldPulls").toInt() == 0)
+            return;
+        window->close();
+        stillOpenAfterClose = window && window->isVisible();
+    });
+    poll.start(10);
+    trigger("runFullauditAllhost");
+    poll.stop();
+
+    EXPECT_TRUE(stillOpenAfterClose) << "the window waits for the audit to stop";
+    EXPECT_EQ(recorder.hosts(), QStringList{alpha}) << "no host after the one under way";
+    EXPECT_EQ(readBytes(dataFile(alpha, "system")), "stored before\r\n");
+    const QStringList lines = activityLines();
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines[0].endsWith(' ' + alpha + " Audit Error --Stopped: Corvatrix is closing"))
+        << lines[0].toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        flushDeletes();
+        return window.isNull();
+    }));
+    sims.set("alpha", {{"holdPulls", false}});
 }
