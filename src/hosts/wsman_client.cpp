@@ -261,6 +261,8 @@ private:
 
     // Answers a 401 with the alternate credentials: NTLM inside "Negotiate"
     // (what WinRM offers by default) or "NTLM", else Basic; all inside TLS.
+    // A host that offers both but does not carry the NTLM handshake through
+    // gets Basic. A 401 left in *round afterwards answered the credentials.
     bool logOn(const QByteArray& body, WsmanResponseParser& parser, long timeout, Round& round,
                QString* error)
     {
@@ -284,8 +286,9 @@ private:
                 return true;  // the caller reports what came back
             QByteArray challenge;
             for (const QByteArray& value : std::as_const(round.challenges)) {
-                if (value.startsWith(ntlmScheme + ' '))
-                    challenge = QByteArray::fromBase64(value.mid(ntlmScheme.size() + 1).trimmed());
+                const qsizetype space = value.indexOf(' ');
+                if (space > 0 && value.first(space).compare(ntlmScheme, Qt::CaseInsensitive) == 0)
+                    challenge = QByteArray::fromBase64(value.mid(space + 1).trimmed());
             }
             ntlm::Identity identity = ntlm::identityFromLogon(credentials_->user, credentials_->password);
             identity.workstation = QSysInfo::machineHostName().section(u'.', 0, 0).toUpper();
@@ -294,12 +297,19 @@ private:
             std::memcpy(clientChallenge.data(), &random, 8);
             const QByteArray answer =
                 ntlm::authenticateMessage(challenge, identity, clientChallenge, ntlm::currentFileTime());
-            if (answer.isEmpty()) {
-                *error = QStringLiteral("Access is denied: the host did not answer the NTLM logon (HTTP 401)");
+            if (!answer.isEmpty()) {
+                round = perform(body, parser, ntlmScheme + ' ' + answer.toBase64(), timeout);
+                return true;
+            }
+            if (!basic) {
+                *error = challenge.isEmpty()
+                    ? QStringLiteral("Access is denied: the host did not complete the NTLM logon "
+                                     "(it sent no NTLM challenge) and offers no Basic logon (HTTP 401)")
+                    : QStringLiteral("Access is denied: the host did not complete the NTLM logon "
+                                     "(its NTLM challenge cannot be read) and offers no Basic logon "
+                                     "(HTTP 401)");
                 return false;
             }
-            round = perform(body, parser, ntlmScheme + ' ' + answer.toBase64(), timeout);
-            return true;
         }
         if (basic) {
             basicHeader_ = "Basic " + (credentials_->user + u':' + credentials_->password).toUtf8().toBase64();

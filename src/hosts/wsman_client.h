@@ -37,8 +37,9 @@ public:
 
     // Reaches https://host:5986/wsman and checks the credentials with an
     // authenticated Identify request. With credentials: NTLM (inside the
-    // "Negotiate" WinRM offers, or "NTLM"), else Basic, only ever inside TLS;
-    // without: Negotiate with the user's Kerberos ticket.
+    // "Negotiate" WinRM offers, or "NTLM"), else Basic, also when the host
+    // offers both and does not carry NTLM through; only ever inside TLS.
+    // Without: Negotiate with the user's Kerberos ticket.
     std::unique_ptr<WmiServices> ConnectServer(const QString& host, const QString& nameSpace,
                                                const std::optional<WmiCredentials>& credentials,
                                                QString* error) override;

@@ -208,6 +208,64 @@ TEST_F(WsmanClientTest, AlternateCredentialsWithNtlmInsideNegotiate)
     EXPECT_FALSE(connect("alpha", WmiCredentials{"OTHER\\auditor", "s3cr:et"}, &error));
 }
 
+TEST_F(WsmanClientTest, BasicOnlyWhenTheNtlmLogonCannotComplete)
+{
+    // The hosts answer the NTLM negotiate message with a 401 that carries no
+    // challenge ("none") or one that is not an NTLM challenge ("invalid").
+    auto host = [](const char* auth, const char* challenge) {
+        return QJsonObject{{"records", numberedRecords(7)}, {"pageSize", 3}, {"auth", auth},
+                           {"ntlmChallenge", challenge}, {"user", "CORP\\auditor"}, {"password", "s3cr:et"}};
+    };
+    hosts.addHost("noChallenge", host("negotiate+basic", "none"));
+    hosts.addHost("badChallenge", host("negotiate+basic", "invalid"));
+    hosts.addHost("both", host("negotiate+basic", ""));
+    hosts.addHost("ntlmNoChallenge", host("ntlm", "none"));
+    hosts.addHost("ntlmBadChallenge", host("ntlm", "invalid"));
+    start();
+
+    const QString refused = QStringLiteral("Access is denied: the host refused the user name or password (HTTP 401)");
+    struct Case {
+        const char* host;
+        const char* password;
+        QString error;     // empty: connects
+        const char* logon; // the scheme every later request is taken with
+    };
+    const Case cases[] = {
+        {"noChallenge", "s3cr:et", {}, "Basic"},
+        {"badChallenge", "s3cr:et", {}, "Basic"},
+        {"both", "s3cr:et", {}, "NTLM"},
+        {"noChallenge", "wrong", refused, nullptr},
+        {"badChallenge", "wrong", refused, nullptr},
+        {"both", "wrong", refused, nullptr},
+        {"ntlmNoChallenge", "s3cr:et",
+         QStringLiteral("Access is denied: the host did not complete the NTLM logon (it sent no NTLM "
+                        "challenge) and offers no Basic logon (HTTP 401)"),
+         nullptr},
+        {"ntlmBadChallenge", "s3cr:et",
+         QStringLiteral("Access is denied: the host did not complete the NTLM logon (its NTLM challenge "
+                        "cannot be read) and offers no Basic logon (HTTP 401)"),
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.host) + " with " + c.password);
+        QString error;
+        auto services = connect(c.host, WmiCredentials{"CORP\\auditor", c.password}, &error);
+        EXPECT_EQ(error, c.error);
+        ASSERT_EQ(bool(services), c.error.isEmpty());
+        if (!services)
+            continue;
+        auto set = services->ExecQuery(QStringLiteral("SELECT * FROM Win32_NTLogEvent"), {}, &error);
+        ASSERT_TRUE(set) << error.toStdString();
+        bool ok = false;
+        EXPECT_EQ(codes(*set, &ok).size(), 7);
+        EXPECT_TRUE(ok) << set->errorString().toStdString();
+        const QJsonArray pulls = requestsOf(hosts, c.host, "Pull");
+        EXPECT_EQ(pulls.size(), 2);
+        for (const auto& request : pulls)
+            EXPECT_EQ(request.toObject().value("logon").toString(), QLatin1StringView(c.logon));
+    }
+}
+
 TEST_F(WsmanClientTest, RefusedConnectionsAndBadHostTexts)
 {
     hosts.addHost("down", {{"refuse", true}});
