@@ -452,9 +452,11 @@ public:
             const QByteArray request =
                 wsmanPullEnvelope(session_->endpoint(), resourceUri_, context_, options_);
             const Exchange result = session_->exchange(request, parser, &error, &fault);
+            // The host replaced the context it was asked with once its answer
+            // carried a new one, even when the answer is not read to its end.
+            if (result != Exchange::Ok && !parser.context().isEmpty())
+                context_ = parser.context();
             if (result == Exchange::Stopped && stoppedByVisitor) {
-                if (parser.hasContext())
-                    context_ = parser.context();
                 abandoned();
                 return true;
             }

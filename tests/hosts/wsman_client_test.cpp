@@ -339,6 +339,47 @@ TEST_F(WsmanClientTest, AbandonedEnumerationsAreReleased)
     EXPECT_EQ(hosts.state("alpha").value("openEnumerations").toInt(), 0);
 }
 
+TEST_F(WsmanClientTest, AnEnumerationLeftEarlyIsReleasedWithTheLastContextHandedOut)
+{
+    // 12 records: the Enumerate answer holds 1, Pulls 5, 5 and the last 1.
+    const QJsonObject pages{{"records", numberedRecords(12)}, {"pageSize", 5}};
+    struct Case {
+        const char* name;
+        QJsonObject behaviour;
+        int stopAt;  // the visitor stops at this item; 0: it reads on
+    };
+    const Case cases[] = {
+        {"stop in the first answer", {}, 1},
+        {"stop in a Pull answer", {}, 8},
+        {"stop in the last answer, which carries no context", {}, 12},
+        {"a Pull answer cut off after its context", {{"dropAt", 2}}, 0},
+        {"a Pull answered with a fault", {{"pullFaultAt", 2}}, 0},
+    };
+    for (const Case& c : cases) {
+        QJsonObject behaviour = pages;
+        for (auto it = c.behaviour.begin(); it != c.behaviour.end(); ++it)
+            behaviour.insert(it.key(), it.value());
+        hosts.addHost(QString::fromLatin1(c.name), behaviour);
+    }
+    start();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto services = connect(c.name);
+        ASSERT_TRUE(services);
+        QString error;
+        auto set = services->ExecQuery(QStringLiteral("SELECT * FROM Win32_NTLogEvent"), {}, &error);
+        ASSERT_TRUE(set) << error.toStdString();
+        int seen = 0;
+        set->forEach([&](const WmiObject&) { return ++seen != c.stopAt; });
+        const QJsonObject state = hosts.state(c.name);
+        const QJsonArray releases = state.value("releases").toArray();
+        ASSERT_EQ(releases.size(), 1);
+        EXPECT_TRUE(releases.first().toObject().value("latest").toBool())
+            << releases.first().toObject().value("context").toString().toStdString();
+        EXPECT_EQ(state.value("openEnumerations").toInt(), 0);
+    }
+}
+
 TEST_F(WsmanClientTest, APullThatTimedOutIsAskedAgain)
 {
     hosts.addHost("alpha", {{"records", numberedRecords(12)}, {"pageSize", 5}, {"timedOutPulls", 2}});
