@@ -1,10 +1,13 @@
 #include "sim_hosts.h"
 #include "wsman_client.h"
 
+#include <QDeadlineTimer>
 #include <QJsonArray>
 #include <QJsonObject>
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 #include "qt_printers.h"
 
@@ -39,6 +42,17 @@ QJsonArray requestsOf(SimHosts& hosts, const QString& name, const QString& actio
             out.append(request);
     }
     return out;
+}
+
+// Waits, with a deadline, until the host holds this many Pulls.
+bool waitForHeldPulls(SimHosts& hosts, const QString& name, int count)
+{
+    QDeadlineTimer deadline(30000);
+    while (hosts.state(name).value("heldPulls").toInt() != count) {
+        if (deadline.hasExpired())
+            return false;
+    }
+    return true;
 }
 
 class WsmanClientTest : public ::testing::Test {
@@ -392,6 +406,31 @@ TEST_F(WsmanClientTest, APullThatTimedOutIsAskedAgain)
     bool ok = false;
     EXPECT_EQ(codes(*set, &ok).size(), 12);
     EXPECT_TRUE(ok) << set->errorString().toStdString();
+}
+
+TEST_F(WsmanClientTest, AHeldPullIsAnsweredOnceReleasedAndTheHostTakesCommandsMeanwhile)
+{
+    hosts.addHost("alpha", {{"records", numberedRecords(12)}, {"pageSize", 5}, {"holdPulls", true}});
+    start();
+    auto services = connect("alpha");
+    ASSERT_TRUE(services);
+    QString error;
+    auto set = services->ExecQuery(QStringLiteral("SELECT * FROM Win32_NTLogEvent"), {}, &error);
+    ASSERT_TRUE(set) << error.toStdString();
+    bool ok = false;
+    QList<int> read;
+    std::thread reader([&] { read = codes(*set, &ok); });
+    const bool held = waitForHeldPulls(hosts, "alpha", 1);
+    const bool changed = hosts.set("alpha", {{"pageSize", 11}});
+    const bool released = hosts.set("alpha", {{"holdPulls", false}});
+    reader.join();
+    EXPECT_TRUE(held);
+    EXPECT_TRUE(changed);
+    EXPECT_TRUE(released);
+    EXPECT_TRUE(ok) << set->errorString().toStdString();
+    EXPECT_EQ(read.size(), 12);
+    EXPECT_EQ(requestsOf(hosts, "alpha", "Pull").size(), 1);  // the held one got the new page size
+    EXPECT_EQ(hosts.state("alpha").value("heldPulls").toInt(), 0);
 }
 
 }  // namespace
