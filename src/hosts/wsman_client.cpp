@@ -22,6 +22,10 @@ constexpr auto kWqlDialect = "http://schemas.microsoft.com/wbem/wsman/1/WQL";
 constexpr qint64 kMinResponseLimit = 16 * 1024 * 1024;
 constexpr int kReleaseTimeoutSeconds = 10;
 constexpr int kMaxEmptyPages = 1000;
+// How often a transfer looks at the stop request.
+constexpr int kStopPollMs = 100;
+
+QString stoppedText() { return QStringLiteral("Stopped: Corvatrix is closing"); }
 
 void initCurl()
 {
@@ -93,6 +97,8 @@ public:
     {
         if (curl_)
             curl_easy_cleanup(curl_);
+        if (multi_)
+            curl_multi_cleanup(multi_);  // closes the connections it keeps
         if (headers_)
             curl_slist_free_all(headers_);
     }
@@ -100,6 +106,7 @@ public:
     WsmanSession& operator=(const WsmanSession&) = delete;
 
     QString endpoint() const { return endpoint_; }
+    bool stopRequested() const { return options_.stop && options_.stop->load(std::memory_order_relaxed); }
 
     bool open(const QString& host, QString* error)
     {
@@ -136,7 +143,8 @@ public:
         curl_url_cleanup(url);
 
         curl_ = curl_easy_init();
-        if (!curl_) {
+        multi_ = curl_multi_init();
+        if (!curl_ || !multi_) {
             *error = QStringLiteral("Cannot start an HTTPS session");
             return false;
         }
@@ -166,6 +174,11 @@ public:
         curl_easy_setopt(curl_, CURLOPT_POST, 1L);
         curl_easy_setopt(curl_, CURLOPT_WRITEFUNCTION, &WsmanSession::onData);
         curl_easy_setopt(curl_, CURLOPT_HEADERFUNCTION, &WsmanSession::onHeader);
+        if (options_.stop) {
+            curl_easy_setopt(curl_, CURLOPT_NOPROGRESS, 0L);
+            curl_easy_setopt(curl_, CURLOPT_XFERINFOFUNCTION, &WsmanSession::onProgress);
+            curl_easy_setopt(curl_, CURLOPT_XFERINFODATA, options_.stop);
+        }
         if (!credentials_) {
             // The user's own Kerberos logon.
             curl_easy_setopt(curl_, CURLOPT_HTTPAUTH, long(CURLAUTH_NEGOTIATE));
@@ -179,6 +192,10 @@ public:
     Exchange exchange(const QByteArray& body, WsmanResponseParser& parser, QString* error,
                       std::optional<WsmanFault>* fault = nullptr, int timeoutSeconds = 0)
     {
+        if (stopRequested()) {
+            *error = stoppedText();
+            return Exchange::Failed;
+        }
         const long timeout = timeoutSeconds > 0 ? timeoutSeconds : options_.transferTimeoutSeconds;
         Round round = perform(body, parser, basicHeader_, timeout);
         if (credentials_ && round.rc == CURLE_OK && round.status == 401 && !parser.stopped()) {
@@ -190,6 +207,10 @@ public:
             }
         }
 
+        if (round.rc == CURLE_ABORTED_BY_CALLBACK) {
+            *error = stoppedText();
+            return Exchange::Failed;
+        }
         if (parser.stopped())
             return Exchange::Stopped;
         if (round.sink.tooLarge) {
@@ -251,12 +272,48 @@ private:
         curl_easy_setopt(curl_, CURLOPT_WRITEDATA, &round.sink);
         curl_easy_setopt(curl_, CURLOPT_HEADERDATA, &round.challenges);
         curl_easy_setopt(curl_, CURLOPT_TIMEOUT, timeout);
-        round.rc = curl_easy_perform(curl_);
+        round.rc = run();
         curl_easy_setopt(curl_, CURLOPT_POSTFIELDS, nullptr);
         curl_easy_setopt(curl_, CURLOPT_HTTPHEADER, headers_);
         curl_slist_free_all(headers);
         curl_easy_getinfo(curl_, CURLINFO_RESPONSE_CODE, &round.status);
         return round;
+    }
+
+    // curl_easy_perform, but waking often enough to see a stop request in
+    // time; the connections stay in multi_ for the next request.
+    CURLcode run()
+    {
+        CURLcode rc = CURLE_OK;
+        CURLMcode mc = curl_multi_add_handle(multi_, curl_);
+        const int wait = options_.stop ? kStopPollMs : 1000;
+        while (mc == CURLM_OK) {
+            int running = 0;
+            mc = curl_multi_perform(multi_, &running);
+            if (mc != CURLM_OK)
+                break;
+            if (!running) {
+                int queued = 0;
+                while (CURLMsg* message = curl_multi_info_read(multi_, &queued)) {
+                    if (message->msg == CURLMSG_DONE && message->easy_handle == curl_)
+                        rc = message->data.result;
+                }
+                break;
+            }
+            // The progress callback ends it inside libcurl; this covers
+            // any stage of a transfer in which libcurl does not call it.
+            if (stopRequested()) {
+                rc = CURLE_ABORTED_BY_CALLBACK;  // removing the handle below ends the transfer
+                break;
+            }
+            mc = curl_multi_poll(multi_, nullptr, 0, wait, nullptr);
+        }
+        if (mc != CURLM_OK) {
+            qstrncpy(errorBuffer_, curl_multi_strerror(mc), CURL_ERROR_SIZE);
+            rc = CURLE_FAILED_INIT;
+        }
+        curl_multi_remove_handle(multi_, curl_);
+        return rc;
     }
 
     // Answers a 401 with the alternate credentials: NTLM inside "Negotiate"
@@ -320,6 +377,11 @@ private:
                                 "password (it offers: %1) (HTTP 401)")
                      .arg(offered.isEmpty() ? QStringLiteral("nothing") : offered.join(QStringLiteral(", ")));
         return false;
+    }
+
+    static int onProgress(void* stop, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+    {
+        return static_cast<const std::atomic<bool>*>(stop)->load(std::memory_order_relaxed) ? 1 : 0;
     }
 
     static size_t onHeader(char* data, size_t size, size_t count, void* context)
@@ -393,6 +455,7 @@ private:
     WsmanOptions options_;
     std::optional<WmiCredentials> credentials_;
     CURL* curl_ = nullptr;
+    CURLM* multi_ = nullptr;
     curl_slist* headers_ = nullptr;
     QByteArray url_;
     QString endpoint_;
@@ -438,6 +501,8 @@ public:
             return false;
         int emptyPages = 0;
         while (!done_) {
+            if (session_->stopRequested())
+                return failWith(stoppedText());
             const qsizetype before = store_.size();
             bool stoppedByVisitor = false;
             WsmanResponseParser parser(&store_);
@@ -515,6 +580,8 @@ private:
             failed_ = true;
             error_ = QStringLiteral("The enumeration was stopped before its end");
         }
+        if (session_->stopRequested())
+            return;  // closing: the host's own time-out frees it
         WsmanResponseParser parser;
         QString ignored;
         session_->exchange(wsmanReleaseEnvelope(session_->endpoint(), resourceUri_, context, options_),

@@ -8,6 +8,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <atomic>
+
 namespace corvatrix {
 
 struct WsmanOptions {
@@ -26,6 +28,11 @@ struct WsmanOptions {
     int maxEnvelopeSize = 512000;
     // A Pull the host could not fill in time keeps its context and is asked again.
     int maxTimedOutPulls = 10;
+    // Set by the program when it closes: once true, a transfer under way ends
+    // within a fraction of a second and every call fails with "Stopped:
+    // Corvatrix is closing". Open enumerations are then left to the host's
+    // own time-out. Must outlive the locator and all it returned.
+    const std::atomic<bool>* stop = nullptr;
 
     // Defaults, with caFile taken from SSL_CERT_FILE.
     static WsmanOptions fromEnvironment();

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 #include "qt_printers.h"
@@ -431,6 +432,40 @@ TEST_F(WsmanClientTest, AHeldPullIsAnsweredOnceReleasedAndTheHostTakesCommandsMe
     EXPECT_EQ(read.size(), 12);
     EXPECT_EQ(requestsOf(hosts, "alpha", "Pull").size(), 1);  // the held one got the new page size
     EXPECT_EQ(hosts.state("alpha").value("heldPulls").toInt(), 0);
+}
+
+TEST_F(WsmanClientTest, AStopRequestEndsATransferUnderWay)
+{
+    hosts.addHost("alpha", {{"records", numberedRecords(12)}, {"pageSize", 5}, {"holdPulls", true}});
+    start();
+    std::atomic<bool> stop = false;
+    options.stop = &stop;
+    auto services = connect("alpha");
+    ASSERT_TRUE(services);
+    QString error;
+    auto set = services->ExecQuery(QStringLiteral("SELECT * FROM Win32_NTLogEvent"), {}, &error);
+    ASSERT_TRUE(set) << error.toStdString();
+    bool ok = true;
+    std::thread reader([&] { ok = set->forEach([](const WmiObject&) { return true; }); });
+    const bool held = waitForHeldPulls(hosts, "alpha", 1);
+    stop = true;
+    reader.join();
+    ASSERT_TRUE(held);
+    EXPECT_FALSE(ok);
+    const QString stopped = QStringLiteral("Stopped: Corvatrix is closing");
+    EXPECT_EQ(set->errorString(), stopped);
+    // The connection was closed under the held Pull, and nothing is released.
+    EXPECT_TRUE(waitForHeldPulls(hosts, "alpha", 0));
+    EXPECT_TRUE(requestsOf(hosts, "alpha", "Release").isEmpty());
+
+    // Once set, nothing new is sent.
+    const int requests = hosts.state("alpha").value("requests").toArray().size();
+    EXPECT_FALSE(services->ExecQuery(QStringLiteral("SELECT * FROM Win32_NTLogEvent"), {}, &error));
+    EXPECT_EQ(error, stopped);
+    EXPECT_FALSE(connect("alpha", {}, &error));
+    EXPECT_EQ(error, stopped);
+    set.reset();
+    EXPECT_EQ(hosts.state("alpha").value("requests").toArray().size(), requests);
 }
 
 }  // namespace
