@@ -22,6 +22,10 @@ constexpr auto kWqlDialect = "http://schemas.microsoft.com/wbem/wsman/1/WQL";
 constexpr qint64 kMinResponseLimit = 16 * 1024 * 1024;
 constexpr int kReleaseTimeoutSeconds = 10;
 constexpr int kMaxEmptyPages = 1000;
+// How often a transfer looks at the stop request.
+constexpr int kStopPollMs = 100;
+
+QString stoppedText() { return QStringLiteral("Stopped: Corvatrix is closing"); }
 
 void initCurl()
 {
@@ -93,6 +97,8 @@ public:
     {
         if (curl_)
             curl_easy_cleanup(curl_);
+        if (multi_)
+            curl_multi_cleanup(multi_);  // closes the connections it keeps
         if (headers_)
             curl_slist_free_all(headers_);
     }
@@ -100,6 +106,7 @@ public:
     WsmanSession& operator=(const WsmanSession&) = delete;
 
     QString endpoint() const { return endpoint_; }
+    bool stopRequested() const { return options_.stop && options_.stop->load(std::memory_order_relaxed); }
 
     bool open(const QString& host, QString* error)
     {
@@ -136,7 +143,8 @@ public:
         curl_url_cleanup(url);
 
         curl_ = curl_easy_init();
-        if (!curl_) {
+        multi_ = curl_multi_init();
+        if (!curl_ || !multi_) {
             *error = QStringLiteral("Cannot start an HTTPS session");
             return false;
         }
@@ -166,6 +174,11 @@ public:
         curl_easy_setopt(curl_, CURLOPT_POST, 1L);
         curl_easy_setopt(curl_, CURLOPT_WRITEFUNCTION, &WsmanSession::onData);
         curl_easy_setopt(curl_, CURLOPT_HEADERFUNCTION, &WsmanSession::onHeader);
+        if (options_.stop) {
+            curl_easy_setopt(curl_, CURLOPT_NOPROGRESS, 0L);
+            curl_easy_setopt(curl_, CURLOPT_XFERINFOFUNCTION, &WsmanSession::onProgress);
+            curl_easy_setopt(curl_, CURLOPT_XFERINFODATA, options_.stop);
+        }
         if (!credentials_) {
             // The user's own Kerberos logon.
             curl_easy_setopt(curl_, CURLOPT_HTTPAUTH, long(CURLAUTH_NEGOTIATE));
@@ -179,6 +192,10 @@ public:
     Exchange exchange(const QByteArray& body, WsmanResponseParser& parser, QString* error,
                       std::optional<WsmanFault>* fault = nullptr, int timeoutSeconds = 0)
     {
+        if (stopRequested()) {
+            *error = stoppedText();
+            return Exchange::Failed;
+        }
         const long timeout = timeoutSeconds > 0 ? timeoutSeconds : options_.transferTimeoutSeconds;
         Round round = perform(body, parser, basicHeader_, timeout);
         if (credentials_ && round.rc == CURLE_OK && round.status == 401 && !parser.stopped()) {
@@ -190,6 +207,10 @@ public:
             }
         }
 
+        if (round.rc == CURLE_ABORTED_BY_CALLBACK) {
+            *error = stoppedText();
+            return Exchange::Failed;
+        }
         if (parser.stopped())
             return Exchange::Stopped;
         if (round.sink.tooLarge) {
@@ -251,7 +272,7 @@ private:
         curl_easy_setopt(curl_, CURLOPT_WRITEDATA, &round.sink);
         curl_easy_setopt(curl_, CURLOPT_HEADERDATA, &round.challenges);
         curl_easy_setopt(curl_, CURLOPT_TIMEOUT, timeout);
-        round.rc = curl_easy_perform(curl_);
+        round.rc = run();
         curl_easy_setopt(curl_, CURLOPT_POSTFIELDS, nullptr);
         curl_easy_setopt(curl_, CURLOPT_HTTPHEADER, headers_);
         curl_slist_free_all(headers);
@@ -259,8 +280,46 @@ private:
         return round;
     }
 
+    // curl_easy_perform, but waking often enough to see a stop request in
+    // time; the connections stay in multi_ for the next request.
+    CURLcode run()
+    {
+        CURLcode rc = CURLE_OK;
+        CURLMcode mc = curl_multi_add_handle(multi_, curl_);
+        const int wait = options_.stop ? kStopPollMs : 1000;
+        while (mc == CURLM_OK) {
+            int running = 0;
+            mc = curl_multi_perform(multi_, &running);
+            if (mc != CURLM_OK)
+                break;
+            if (!running) {
+                int queued = 0;
+                while (CURLMsg* message = curl_multi_info_read(multi_, &queued)) {
+                    if (message->msg == CURLMSG_DONE && message->easy_handle == curl_)
+                        rc = message->data.result;
+                }
+                break;
+            }
+            // The progress callback ends it inside libcurl; this covers
+            // any stage of a transfer in which libcurl does not call it.
+            if (stopRequested()) {
+                rc = CURLE_ABORTED_BY_CALLBACK;  // removing the handle below ends the transfer
+                break;
+            }
+            mc = curl_multi_poll(multi_, nullptr, 0, wait, nullptr);
+        }
+        if (mc != CURLM_OK) {
+            qstrncpy(errorBuffer_, curl_multi_strerror(mc), CURL_ERROR_SIZE);
+            rc = CURLE_FAILED_INIT;
+        }
+        curl_multi_remove_handle(multi_, curl_);
+        return rc;
+    }
+
     // Answers a 401 with the alternate credentials: NTLM inside "Negotiate"
     // (what WinRM offers by default) or "NTLM", else Basic; all inside TLS.
+    // A host that offers both but does not carry the NTLM handshake through
+    // gets Basic. A 401 left in *round afterwards answered the credentials.
     bool logOn(const QByteArray& body, WsmanResponseParser& parser, long timeout, Round& round,
                QString* error)
     {
@@ -284,8 +343,9 @@ private:
                 return true;  // the caller reports what came back
             QByteArray challenge;
             for (const QByteArray& value : std::as_const(round.challenges)) {
-                if (value.startsWith(ntlmScheme + ' '))
-                    challenge = QByteArray::fromBase64(value.mid(ntlmScheme.size() + 1).trimmed());
+                const qsizetype space = value.indexOf(' ');
+                if (space > 0 && value.first(space).compare(ntlmScheme, Qt::CaseInsensitive) == 0)
+                    challenge = QByteArray::fromBase64(value.mid(space + 1).trimmed());
             }
             ntlm::Identity identity = ntlm::identityFromLogon(credentials_->user, credentials_->password);
             identity.workstation = QSysInfo::machineHostName().section(u'.', 0, 0).toUpper();
@@ -294,12 +354,19 @@ private:
             std::memcpy(clientChallenge.data(), &random, 8);
             const QByteArray answer =
                 ntlm::authenticateMessage(challenge, identity, clientChallenge, ntlm::currentFileTime());
-            if (answer.isEmpty()) {
-                *error = QStringLiteral("Access is denied: the host did not answer the NTLM logon (HTTP 401)");
+            if (!answer.isEmpty()) {
+                round = perform(body, parser, ntlmScheme + ' ' + answer.toBase64(), timeout);
+                return true;
+            }
+            if (!basic) {
+                *error = challenge.isEmpty()
+                    ? QStringLiteral("Access is denied: the host did not complete the NTLM logon "
+                                     "(it sent no NTLM challenge) and offers no Basic logon (HTTP 401)")
+                    : QStringLiteral("Access is denied: the host did not complete the NTLM logon "
+                                     "(its NTLM challenge cannot be read) and offers no Basic logon "
+                                     "(HTTP 401)");
                 return false;
             }
-            round = perform(body, parser, ntlmScheme + ' ' + answer.toBase64(), timeout);
-            return true;
         }
         if (basic) {
             basicHeader_ = "Basic " + (credentials_->user + u':' + credentials_->password).toUtf8().toBase64();
@@ -310,6 +377,11 @@ private:
                                 "password (it offers: %1) (HTTP 401)")
                      .arg(offered.isEmpty() ? QStringLiteral("nothing") : offered.join(QStringLiteral(", ")));
         return false;
+    }
+
+    static int onProgress(void* stop, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+    {
+        return static_cast<const std::atomic<bool>*>(stop)->load(std::memory_order_relaxed) ? 1 : 0;
     }
 
     static size_t onHeader(char* data, size_t size, size_t count, void* context)
@@ -383,6 +455,7 @@ private:
     WsmanOptions options_;
     std::optional<WmiCredentials> credentials_;
     CURL* curl_ = nullptr;
+    CURLM* multi_ = nullptr;
     curl_slist* headers_ = nullptr;
     QByteArray url_;
     QString endpoint_;
@@ -428,6 +501,8 @@ public:
             return false;
         int emptyPages = 0;
         while (!done_) {
+            if (session_->stopRequested())
+                return failWith(stoppedText());
             const qsizetype before = store_.size();
             bool stoppedByVisitor = false;
             WsmanResponseParser parser(&store_);
@@ -442,9 +517,11 @@ public:
             const QByteArray request =
                 wsmanPullEnvelope(session_->endpoint(), resourceUri_, context_, options_);
             const Exchange result = session_->exchange(request, parser, &error, &fault);
+            // The host replaced the context it was asked with once its answer
+            // carried a new one, even when the answer is not read to its end.
+            if (result != Exchange::Ok && !parser.context().isEmpty())
+                context_ = parser.context();
             if (result == Exchange::Stopped && stoppedByVisitor) {
-                if (parser.hasContext())
-                    context_ = parser.context();
                 abandoned();
                 return true;
             }
@@ -503,6 +580,8 @@ private:
             failed_ = true;
             error_ = QStringLiteral("The enumeration was stopped before its end");
         }
+        if (session_->stopRequested())
+            return;  // closing: the host's own time-out frees it
         WsmanResponseParser parser;
         QString ignored;
         session_->exchange(wsmanReleaseEnvelope(session_->endpoint(), resourceUri_, context, options_),

@@ -28,7 +28,10 @@ struct WsmanOptions {
     int maxEnvelopeSize = 512000;
     // A Pull the host could not fill in time keeps its context and is asked again.
     int maxTimedOutPulls = 10;
-    // When set and it turns true, a transfer under way ends soon.
+    // Set by the program when it closes: once true, a transfer under way ends
+    // within a fraction of a second and every call fails with "Stopped:
+    // Corvatrix is closing". Open enumerations are then left to the host's
+    // own time-out. Must outlive the locator and all it returned.
     const std::atomic<bool>* stop = nullptr;
 
     // Defaults, with caFile taken from SSL_CERT_FILE.
@@ -41,8 +44,9 @@ public:
 
     // Reaches https://host:5986/wsman and checks the credentials with an
     // authenticated Identify request. With credentials: NTLM (inside the
-    // "Negotiate" WinRM offers, or "NTLM"), else Basic, only ever inside TLS;
-    // without: Negotiate with the user's Kerberos ticket.
+    // "Negotiate" WinRM offers, or "NTLM"), else Basic, also when the host
+    // offers both and does not carry NTLM through; only ever inside TLS.
+    // Without: Negotiate with the user's Kerberos ticket.
     std::unique_ptr<WmiServices> ConnectServer(const QString& host, const QString& nameSpace,
                                                const std::optional<WmiCredentials>& credentials,
                                                QString* error) override;

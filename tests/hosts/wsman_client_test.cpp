@@ -1,10 +1,14 @@
 #include "sim_hosts.h"
 #include "wsman_client.h"
 
+#include <QDeadlineTimer>
 #include <QJsonArray>
 #include <QJsonObject>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
 
 #include "qt_printers.h"
 
@@ -39,6 +43,17 @@ QJsonArray requestsOf(SimHosts& hosts, const QString& name, const QString& actio
             out.append(request);
     }
     return out;
+}
+
+// Waits, with a deadline, until the host holds this many Pulls.
+bool waitForHeldPulls(SimHosts& hosts, const QString& name, int count)
+{
+    QDeadlineTimer deadline(30000);
+    while (hosts.state(name).value("heldPulls").toInt() != count) {
+        if (deadline.hasExpired())
+            return false;
+    }
+    return true;
 }
 
 class WsmanClientTest : public ::testing::Test {
@@ -208,6 +223,64 @@ TEST_F(WsmanClientTest, AlternateCredentialsWithNtlmInsideNegotiate)
     EXPECT_FALSE(connect("alpha", WmiCredentials{"OTHER\\auditor", "s3cr:et"}, &error));
 }
 
+TEST_F(WsmanClientTest, BasicOnlyWhenTheNtlmLogonCannotComplete)
+{
+    // The hosts answer the NTLM negotiate message with a 401 that carries no
+    // challenge ("none") or one that is not an NTLM challenge ("invalid").
+    auto host = [](const char* auth, const char* challenge) {
+        return QJsonObject{{"records", numberedRecords(7)}, {"pageSize", 3}, {"auth", auth},
+                           {"ntlmChallenge", challenge}, {"user", "CORP\\auditor"}, {"password", "s3cr:et"}};
+    };
+    hosts.addHost("noChallenge", host("negotiate+basic", "none"));
+    hosts.addHost("badChallenge", host("negotiate+basic", "invalid"));
+    hosts.addHost("both", host("negotiate+basic", ""));
+    hosts.addHost("ntlmNoChallenge", host("ntlm", "none"));
+    hosts.addHost("ntlmBadChallenge", host("ntlm", "invalid"));
+    start();
+
+    const QString refused = QStringLiteral("Access is denied: the host refused the user name or password (HTTP 401)");
+    struct Case {
+        const char* host;
+        const char* password;
+        QString error;     // empty: connects
+        const char* logon; // the scheme every later request is taken with
+    };
+    const Case cases[] = {
+        {"noChallenge", "s3cr:et", {}, "Basic"},
+        {"badChallenge", "s3cr:et", {}, "Basic"},
+        {"both", "s3cr:et", {}, "NTLM"},
+        {"noChallenge", "wrong", refused, nullptr},
+        {"badChallenge", "wrong", refused, nullptr},
+        {"both", "wrong", refused, nullptr},
+        {"ntlmNoChallenge", "s3cr:et",
+         QStringLiteral("Access is denied: the host did not complete the NTLM logon (it sent no NTLM "
+                        "challenge) and offers no Basic logon (HTTP 401)"),
+         nullptr},
+        {"ntlmBadChallenge", "s3cr:et",
+         QStringLiteral("Access is denied: the host did not complete the NTLM logon (its NTLM challenge "
+                        "cannot be read) and offers no Basic logon (HTTP 401)"),
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.host) + " with " + c.password);
+        QString error;
+        auto services = connect(c.host, WmiCredentials{"CORP\\auditor", c.password}, &error);
+        EXPECT_EQ(error, c.error);
+        ASSERT_EQ(bool(services), c.error.isEmpty());
+        if (!services)
+            continue;
+        auto set = services->ExecQuery(QStringLiteral("SELECT * FROM Win32_NTLogEvent"), {}, &error);
+        ASSERT_TRUE(set) << error.toStdString();
+        bool ok = false;
+        EXPECT_EQ(codes(*set, &ok).size(), 7);
+        EXPECT_TRUE(ok) << set->errorString().toStdString();
+        const QJsonArray pulls = requestsOf(hosts, c.host, "Pull");
+        EXPECT_EQ(pulls.size(), 2);
+        for (const auto& request : pulls)
+            EXPECT_EQ(request.toObject().value("logon").toString(), QLatin1StringView(c.logon));
+    }
+}
+
 TEST_F(WsmanClientTest, RefusedConnectionsAndBadHostTexts)
 {
     hosts.addHost("down", {{"refuse", true}});
@@ -281,6 +354,47 @@ TEST_F(WsmanClientTest, AbandonedEnumerationsAreReleased)
     EXPECT_EQ(hosts.state("alpha").value("openEnumerations").toInt(), 0);
 }
 
+TEST_F(WsmanClientTest, AnEnumerationLeftEarlyIsReleasedWithTheLastContextHandedOut)
+{
+    // 12 records: the Enumerate answer holds 1, Pulls 5, 5 and the last 1.
+    const QJsonObject pages{{"records", numberedRecords(12)}, {"pageSize", 5}};
+    struct Case {
+        const char* name;
+        QJsonObject behaviour;
+        int stopAt;  // the visitor stops at this item; 0: it reads on
+    };
+    const Case cases[] = {
+        {"stop in the first answer", {}, 1},
+        {"stop in a Pull answer", {}, 8},
+        {"stop in the last answer, which carries no context", {}, 12},
+        {"a Pull answer cut off after its context", {{"dropAt", 2}}, 0},
+        {"a Pull answered with a fault", {{"pullFaultAt", 2}}, 0},
+    };
+    for (const Case& c : cases) {
+        QJsonObject behaviour = pages;
+        for (auto it = c.behaviour.begin(); it != c.behaviour.end(); ++it)
+            behaviour.insert(it.key(), it.value());
+        hosts.addHost(QString::fromLatin1(c.name), behaviour);
+    }
+    start();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto services = connect(c.name);
+        ASSERT_TRUE(services);
+        QString error;
+        auto set = services->ExecQuery(QStringLiteral("SELECT * FROM Win32_NTLogEvent"), {}, &error);
+        ASSERT_TRUE(set) << error.toStdString();
+        int seen = 0;
+        set->forEach([&](const WmiObject&) { return ++seen != c.stopAt; });
+        const QJsonObject state = hosts.state(c.name);
+        const QJsonArray releases = state.value("releases").toArray();
+        ASSERT_EQ(releases.size(), 1);
+        EXPECT_TRUE(releases.first().toObject().value("latest").toBool())
+            << releases.first().toObject().value("context").toString().toStdString();
+        EXPECT_EQ(state.value("openEnumerations").toInt(), 0);
+    }
+}
+
 TEST_F(WsmanClientTest, APullThatTimedOutIsAskedAgain)
 {
     hosts.addHost("alpha", {{"records", numberedRecords(12)}, {"pageSize", 5}, {"timedOutPulls", 2}});
@@ -293,6 +407,65 @@ TEST_F(WsmanClientTest, APullThatTimedOutIsAskedAgain)
     bool ok = false;
     EXPECT_EQ(codes(*set, &ok).size(), 12);
     EXPECT_TRUE(ok) << set->errorString().toStdString();
+}
+
+TEST_F(WsmanClientTest, AHeldPullIsAnsweredOnceReleasedAndTheHostTakesCommandsMeanwhile)
+{
+    hosts.addHost("alpha", {{"records", numberedRecords(12)}, {"pageSize", 5}, {"holdPulls", true}});
+    start();
+    auto services = connect("alpha");
+    ASSERT_TRUE(services);
+    QString error;
+    auto set = services->ExecQuery(QStringLiteral("SELECT * FROM Win32_NTLogEvent"), {}, &error);
+    ASSERT_TRUE(set) << error.toStdString();
+    bool ok = false;
+    QList<int> read;
+    std::thread reader([&] { read = codes(*set, &ok); });
+    const bool held = waitForHeldPulls(hosts, "alpha", 1);
+    const bool changed = hosts.set("alpha", {{"pageSize", 11}});
+    const bool released = hosts.set("alpha", {{"holdPulls", false}});
+    reader.join();
+    EXPECT_TRUE(held);
+    EXPECT_TRUE(changed);
+    EXPECT_TRUE(released);
+    EXPECT_TRUE(ok) << set->errorString().toStdString();
+    EXPECT_EQ(read.size(), 12);
+    EXPECT_EQ(requestsOf(hosts, "alpha", "Pull").size(), 1);  // the held one got the new page size
+    EXPECT_EQ(hosts.state("alpha").value("heldPulls").toInt(), 0);
+}
+
+TEST_F(WsmanClientTest, AStopRequestEndsATransferUnderWay)
+{
+    hosts.addHost("alpha", {{"records", numberedRecords(12)}, {"pageSize", 5}, {"holdPulls", true}});
+    start();
+    std::atomic<bool> stop = false;
+    options.stop = &stop;
+    auto services = connect("alpha");
+    ASSERT_TRUE(services);
+    QString error;
+    auto set = services->ExecQuery(QStringLiteral("SELECT * FROM Win32_NTLogEvent"), {}, &error);
+    ASSERT_TRUE(set) << error.toStdString();
+    bool ok = true;
+    std::thread reader([&] { ok = set->forEach([](const WmiObject&) { return true; }); });
+    const bool held = waitForHeldPulls(hosts, "alpha", 1);
+    stop = true;
+    reader.join();
+    ASSERT_TRUE(held);
+    EXPECT_FALSE(ok);
+    const QString stopped = QStringLiteral("Stopped: Corvatrix is closing");
+    EXPECT_EQ(set->errorString(), stopped);
+    // The connection was closed under the held Pull, and nothing is released.
+    EXPECT_TRUE(waitForHeldPulls(hosts, "alpha", 0));
+    EXPECT_TRUE(requestsOf(hosts, "alpha", "Release").isEmpty());
+
+    // Once set, nothing new is sent.
+    const int requests = hosts.state("alpha").value("requests").toArray().size();
+    EXPECT_FALSE(services->ExecQuery(QStringLiteral("SELECT * FROM Win32_NTLogEvent"), {}, &error));
+    EXPECT_EQ(error, stopped);
+    EXPECT_FALSE(connect("alpha", {}, &error));
+    EXPECT_EQ(error, stopped);
+    set.reset();
+    EXPECT_EQ(hosts.state("alpha").value("requests").toArray().size(), requests);
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include "wsman_datetime.h"
 #include "wsman_parser.h"
 
 #include <QFile>

@@ -3,6 +3,7 @@
 // Built only by scripts/fuzz-wsman.
 
 #include "ntlm.h"
+#include "wsman_datetime.h"
 #include "wsman_parser.h"
 
 #include <QStringList>
