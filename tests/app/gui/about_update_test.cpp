@@ -1,5 +1,6 @@
 #include "about_window.h"
 #include "support/main_window_fixture.h"
+#include "support/paint_watch.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -9,6 +10,7 @@
 
 using namespace corvatrix;
 using corvatrix::test::MainWindowFixture;
+using corvatrix::test::PaintWatch;
 
 namespace {
 class AboutUpdateTest : public MainWindowFixture {};
@@ -49,26 +51,6 @@ Qt::CursorShape overrideShape()
     const QCursor* cursor = QApplication::overrideCursor();
     return cursor ? cursor->shape() : Qt::ArrowCursor;
 }
-
-// Notes, on the window thread, when a label is painted with a text.
-class PaintWatch : public QObject {
-public:
-    PaintWatch(QLabel* label, QString text) : label_(label), text_(std::move(text)) { label->installEventFilter(this); }
-    std::atomic<bool> painted{false};
-    Qt::CursorShape pointer = Qt::ArrowCursor;
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint && label_->text() == text_ && !painted) {
-            pointer = overrideShape();
-            painted = true;
-        }
-        return false;
-    }
-
-private:
-    QLabel* label_;
-    QString text_;
-};
 }  // namespace
 
 TEST_F(AboutUpdateTest, UpdateCheckReportsAndClearsThePanel)

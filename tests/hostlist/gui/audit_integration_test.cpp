@@ -1,6 +1,7 @@
 #include "host_test_support.h"
 
 #include "sim_hosts.h"
+#include "support/paint_watch.h"
 #include "store_paths.h"
 
 #include <QCalendarWidget>
@@ -14,6 +15,7 @@
 
 using namespace corvatrix;
 using corvatrix::test::DownAddress;
+using corvatrix::test::PaintWatch;
 using corvatrix::test::ProbeRecorder;
 using corvatrix::test::readBytes;
 using corvatrix::test::SimHosts;
@@ -176,26 +178,6 @@ TEST_F(AuditIntegrationTest, CustomOneDayAuditOfSelectedHosts)
     form4()->close();
 }
 
-namespace {
-
-// Notes, on the window thread, that a label was painted with a text.
-class PaintWatch : public QObject {
-public:
-    PaintWatch(QLabel* label, QString text) : label_(label), text_(std::move(text)) { label->installEventFilter(this); }
-    bool painted = false;
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint && label_->text() == text_)
-            painted = true;
-        return false;
-    }
-
-private:
-    QLabel* label_;
-    QString text_;
-};
-
-}  // namespace
 
 // While a host is slow to answer, the window thread paints, fires timers and
 // holds back clicks: the command clicked runs after the audit, not inside it.
