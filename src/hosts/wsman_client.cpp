@@ -5,6 +5,7 @@
 #include "wsman_parser.h"
 
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSysInfo>
 #include <QUuid>
 
@@ -26,6 +27,40 @@ constexpr int kMaxEmptyPages = 1000;
 constexpr int kStopPollMs = 100;
 
 QString stoppedText() { return QStringLiteral("Stopped: Corvatrix is closing"); }
+
+// What libcurl says about a certificate it did not accept, in words for the
+// admin of Windows hosts: why it is not trusted and what to do about it.
+// names: the names the certificate is issued to, when they are known.
+QString untrustedCertificateText(const QString& host, QString detail, const QStringList& names)
+{
+    for (const QLatin1StringView prefix : {QLatin1StringView("SSL certificate problem: "),
+                                           QLatin1StringView("SSL: ")}) {
+        if (detail.startsWith(prefix))
+            detail.remove(0, prefix.size());
+    }
+    auto mentions = [&](const char* words) { return detail.contains(QLatin1StringView(words), Qt::CaseInsensitive); };
+    const QString readme = QStringLiteral(" (README: Preparing real Windows hosts).");
+    QString text = QStringLiteral("The certificate of %1 is not trusted by this computer: ").arg(host);
+    if (mentions("target host name") || mentions("target ipv") || mentions("does not match")
+        || mentions("common name") || mentions("hostname mismatch")) {
+        text += names.isEmpty()
+            ? QStringLiteral("it was issued to another name than %1. ").arg(host)
+            : QStringLiteral("it was issued to %1, not to %2. ").arg(names.join(QStringLiteral(", ")), host);
+        return text + QStringLiteral("List the host under the name on its certificate") + readme;
+    }
+    if (mentions("not yet valid"))
+        return text + QStringLiteral("it is not valid yet. Check the date and time of this computer and of the host.");
+    if (mentions("expired"))
+        return text + QStringLiteral("it has expired. Give the host a new WinRM certificate") + readme;
+    if (mentions("issuer") || mentions("self-signed") || mentions("self signed") || mentions("first certificate")
+        || mentions("not trusted") || mentions("CA certificate") || mentions("unknown ca")) {
+        return text
+            + QStringLiteral("it was not issued by a certification authority Corvatrix trusts. Trust the CA "
+                             "that issued the hosts' WinRM certificates")
+            + readme + QStringLiteral(" Detail: ") + detail;
+    }
+    return text + detail + QStringLiteral(". Check the host's WinRM certificate") + readme;
+}
 
 void initCurl()
 {
@@ -137,6 +172,7 @@ public:
                          .arg(host, QString::fromUtf8(curl_url_strerror(rc)));
             return false;
         }
+        host_ = host;
         url_ = QByteArray(text);
         endpoint_ = QString::fromUtf8(url_);
         curl_free(text);
@@ -156,6 +192,7 @@ public:
         curl_easy_setopt(curl_, CURLOPT_FOLLOWLOCATION, 0L);
         curl_easy_setopt(curl_, CURLOPT_SSL_VERIFYPEER, 1L);
         curl_easy_setopt(curl_, CURLOPT_SSL_VERIFYHOST, 2L);
+        curl_easy_setopt(curl_, CURLOPT_CERTINFO, 1L);  // names a misnamed certificate's names
         if (!options_.caFile.isEmpty()) {
             caFile_ = options_.caFile.toLocal8Bit();
             curl_easy_setopt(curl_, CURLOPT_CAINFO, caFile_.constData());
@@ -423,9 +460,51 @@ private:
     {
         QString text = QString::fromUtf8(curl_easy_strerror(rc));
         const QString detail = QString::fromUtf8(errorBuffer_).trimmed();
+        if (rc == CURLE_PEER_FAILED_VERIFICATION || rc == CURLE_SSL_ISSUER_ERROR)
+            return untrustedCertificateText(host_, detail.isEmpty() ? text : detail, certificateNames());
+        if (rc == CURLE_SSL_CACERT_BADFILE) {
+            return QStringLiteral("Corvatrix cannot read the certification authorities it trusts from %1. "
+                                  "Detail: %2")
+                .arg(options_.caFile.isEmpty() ? QStringLiteral("this computer's store") : options_.caFile,
+                     detail.isEmpty() ? text : detail);
+        }
         if (!detail.isEmpty() && detail != text)
             text += QStringLiteral(": ") + detail;
         return text;
+    }
+
+    // The names the host's certificate is issued to: its alternative names,
+    // else its common name.
+    QStringList certificateNames() const
+    {
+        curl_certinfo* info = nullptr;
+        if (curl_easy_getinfo(curl_, CURLINFO_CERTINFO, &info) != CURLE_OK || !info || info->num_of_certs < 1)
+            return {};
+        QStringList names;
+        QString subject;
+        for (const curl_slist* field = info->certinfo[0]; field; field = field->next) {
+            const QString text = QString::fromUtf8(field->data);
+            const qsizetype colon = text.indexOf(u':');
+            const QStringView key = QStringView(text).left(colon);
+            if (key == u"X509v3 Subject Alternative Name") {
+                for (const QString& entry : text.mid(colon + 1).split(u',')) {
+                    const QString name = entry.trimmed();
+                    if (name.startsWith(QLatin1StringView("DNS:")))
+                        names << name.mid(4);
+                    else if (name.startsWith(QLatin1StringView("IP Address:")))
+                        names << name.mid(11);
+                }
+            } else if (key == u"Subject") {
+                subject = text.mid(colon + 1);
+            }
+        }
+        if (names.isEmpty()) {
+            static const QRegularExpression commonName(QStringLiteral("(?:^|[,/])\\s*CN\\s*=\\s*([^,/]+)"));
+            const auto match = commonName.match(subject);
+            if (match.hasMatch())
+                names << match.captured(1).trimmed();
+        }
+        return names;
     }
 
     QString httpError(long status, const QByteArray& body, std::optional<WsmanFault>* faultOut) const
@@ -459,6 +538,7 @@ private:
     curl_slist* headers_ = nullptr;
     QByteArray url_;
     QString endpoint_;
+    QString host_;
     QByteArray caFile_;
     QByteArray basicHeader_;  // sent with every request once Basic was taken
     char errorBuffer_[CURL_ERROR_SIZE];

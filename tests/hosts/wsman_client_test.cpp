@@ -141,21 +141,57 @@ TEST_F(WsmanClientTest, ReadsEveryPageAndReplaysTheResultWithoutAskingAgain)
     EXPECT_EQ(hosts.state("alpha").value("openEnumerations").toInt(), 0);
 }
 
-TEST_F(WsmanClientTest, VerifiesTheHostsCertificate)
+TEST_F(WsmanClientTest, AnUntrustedCertificateIsExplainedInWords)
 {
     hosts.addHost("alpha", {{"records", numberedRecords(1)}});
     hosts.addHost("misnamed", {{"records", numberedRecords(1)}, {"certName", "other.example"}});
+    hosts.addHost("expired", {{"records", numberedRecords(1)}, {"certValidity", "expired"}});
+    hosts.addHost("early", {{"records", numberedRecords(1)}, {"certValidity", "notYetValid"}});
     start();
-    QString error;
-    EXPECT_TRUE(connect("alpha", {}, &error)) << error.toStdString();
+    // Nothing but the CA file given here is trusted on top of the system store.
+    const bool sslCertFileSet = qEnvironmentVariableIsSet("SSL_CERT_FILE");
+    const QByteArray sslCertFile = qgetenv("SSL_CERT_FILE");
+    qunsetenv("SSL_CERT_FILE");
 
-    EXPECT_FALSE(connect("misnamed", {}, &error));
-    EXPECT_TRUE(error.contains(QStringLiteral("SSL"), Qt::CaseInsensitive)) << error.toStdString();
-
-    options.caFile.clear();  // the system store alone does not know the test CA
-    EXPECT_FALSE(connect("alpha", {}, &error));
-    EXPECT_TRUE(error.contains(QStringLiteral("certificate"), Qt::CaseInsensitive)) << error.toStdString();
-    EXPECT_EQ(hosts.state("misnamed").value("requests").toArray().size(), 0);
+    const QString notTrusted = QStringLiteral("The certificate of %1 is not trusted by this computer: ");
+    const QString readme = QStringLiteral(" (README: Preparing real Windows hosts).");
+    struct Case {
+        const char* host;
+        QString caFile;
+        QString error;  // %1: the host's address; empty: connects
+    };
+    const Case cases[] = {
+        {"alpha", hosts.caFile(), {}},
+        {"alpha", {},
+         notTrusted + "it was not issued by a certification authority Corvatrix trusts. Trust the CA that "
+                      "issued the hosts' WinRM certificates" + readme
+             + " Detail: unable to get local issuer certificate"},
+        {"misnamed", hosts.caFile(),
+         notTrusted + "it was issued to other.example, not to %1. List the host under the name on its "
+                      "certificate" + readme},
+        {"expired", hosts.caFile(), notTrusted + "it has expired. Give the host a new WinRM certificate" + readme},
+        {"early", hosts.caFile(),
+         notTrusted + "it is not valid yet. Check the date and time of this computer and of the host."},
+        {"alpha", hosts.workDir() + "/missing.pem",
+         "Corvatrix cannot read the certification authorities it trusts from " + hosts.workDir()
+             + "/missing.pem. Detail: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.host) + " trusting " + c.caFile.toStdString());
+        options.caFile = c.caFile;
+        QString error;
+        const bool connected = bool(connect(c.host, {}, &error));
+        EXPECT_EQ(connected, c.error.isEmpty());
+        const QString expected = c.error.contains(u"%1") ? c.error.arg(hosts.address(c.host)) : c.error;
+        if (expected.endsWith(u"Detail: "))
+            EXPECT_TRUE(error.startsWith(expected)) << error.toStdString();
+        else
+            EXPECT_EQ(error, expected);
+    }
+    for (const char* host : {"misnamed", "expired", "early"})
+        EXPECT_EQ(hosts.state(host).value("requests").toArray().size(), 0) << host;
+    if (sslCertFileSet)
+        qputenv("SSL_CERT_FILE", sslCertFile);
 }
 
 TEST_F(WsmanClientTest, TakesTheCaFileFromSslCertFile)
