@@ -119,7 +119,8 @@ TEST_F(AuditIntegrationTest, FullAuditOfAllHosts)
     // The listed "\\" went: no file carries it; the host that is down has none.
     const QStringList stored = QDir(logFolder() + "Data").entryList(QDir::Files, QDir::Name);
     EXPECT_EQ(stored.size(), 6) << stored.join(' ').toStdString();
-    EXPECT_FALSE(stored.join(' ').contains(down.text()));
+    // By its whole name: the address 127.0.0.5 is a prefix of 127.0.0.51.
+    EXPECT_FALSE(stored.join(' ').contains(down.text() + u'_'));
 
     const QStringList lines = activityLines();
     ASSERT_EQ(lines.size(), 2) << lines.join('\n').toStdString();
