@@ -13,6 +13,7 @@
 #include "qt_services.h"
 #include "report_list.h"
 #include "search_analysis_page.h"
+#include "status_bar.h"
 #include "tab_keys.h"
 #include "type_images.h"
 #include "update_check.h"
@@ -116,8 +117,6 @@ void stackPages(const std::vector<QFrame*>& pages, QTabBar* tabs)
     tabs->setCurrentIndex(0);
 }
 
-constexpr double kPanelWidths[5] = {4440, 2440, 3070, 1440, 2070};
-
 }  // namespace
 
 MainWindow::MainWindow(AppContext context, QWidget* parent)
@@ -179,80 +178,8 @@ MainWindow::~MainWindow()
 
 void MainWindow::buildMenus()
 {
-    QMenuBar* bar = menuBar();
-    auto menu = [&](const char* name, const QString& caption) {
-        QMenu* m = bar->addMenu(caption);
-        m->setObjectName(QLatin1String(name));
-        return m;
-    };
-    auto item = [](QMenu* m, const char* name, const QString& caption) {
-        QAction* action = m->addAction(caption);
-        action->setObjectName(QLatin1String(name));
-        return action;
-    };
-    MainMenus& m = menus_;
-
-    QMenu* file = menu("file", QStringLiteral("File"));
-    m.exit = item(file, "exit", QStringLiteral("Exit"));
-
-    QMenu* hosts = menu("hosts", QStringLiteral("Hosts"));
-    m.enumerateLan = item(hosts, "enumLan", QStringLiteral("&Enumerate Lan"));
-    m.enumerateAds = item(hosts, "enumads", QStringLiteral("&Enumerate Active Directory"));
-    m.loadFromHostList = item(hosts, "loadfrmlist", QStringLiteral("&Load From Hosts List"));
-    m.loadPreAudited = item(hosts, "loadpreaudited", QStringLiteral("&Load Pre-Audited Hosts"));
-    m.addHostManually = item(hosts, "addhostmanually", QStringLiteral("&Add Host Manually"));
-    hosts->addSeparator();
-    m.exportHostList = item(hosts, "exporthostlist", QStringLiteral("Export To Host List"));
-
-    QMenu* run = menu("run", QStringLiteral("Run"));
-    m.fullAuditAll = item(run, "runFullauditAllhost", QStringLiteral("Run Full Audit For All Hosts"));
-    run->addSeparator();
-    m.customAuditAll = item(run, "runcustomforallhosts", QStringLiteral("Run Custom Audit For All Hosts"));
-
-    QMenu* prefs = menu("prefs", QStringLiteral("Preferences"));
-    m.highlightPatterns = item(prefs, "highlightpatt", QStringLiteral("Highlight Alert Patterns"));
-    m.hideIgnored = item(prefs, "hideignore", QStringLiteral("Hide Ignored Event Codes"));
-    m.showGrid = item(prefs, "shogrid", QStringLiteral("Show Grid Lines"));
-    for (QAction* option : {m.highlightPatterns, m.hideIgnored, m.showGrid})
-        option->setCheckable(true);
-    prefs->addSeparator();
-    m.settings = item(prefs, "settings", QStringLiteral("Settings"));
-
-    QMenu* help = menu("h", QStringLiteral("Help"));
-    m.help = item(help, "help", QStringLiteral("Help"));
-    m.checkForUpdates = item(help, "chkupdate", QStringLiteral("Check For Updates"));
-    help->addSeparator();
-    m.about = item(help, "About", QStringLiteral("About"));
-
-    // Popup menus: not in the menu bar, shown by the lists on a right click.
-    auto popup = [&](const char* name) {
-        auto* p = new QMenu(this);
-        p->setObjectName(QLatin1String(name));
-        return p;
-    };
-    m.hostMenu = popup("MyMenu");
-    m.viewEventLogs = item(m.hostMenu, "vieweventlogs", QStringLiteral("View Event Logs"));
-    m.deleteEventLogs = item(m.hostMenu, "dellogs", QStringLiteral("Delete Event Logs"));
-    m.hostMenu->addSeparator();
-    m.fullAudit = item(m.hostMenu, "fullaudit", QStringLiteral("Execute Full Audit"));
-    m.customAudit = item(m.hostMenu, "custaudit", QStringLiteral("Execute Custom Audit"));
-    m.hostMenu->addSeparator();
-    m.viewGraph = item(m.hostMenu, "graphicalview", QStringLiteral("View Graph"));
-    m.removeHosts = item(m.hostMenu, "removehost", QStringLiteral("Remove Selected Hosts"));
-
-    m.eventMenu = popup("popmeup2");
-    m.addToAlertList = item(m.eventMenu, "addtohighlightlist", QStringLiteral("Add Event To Highlight List"));
-    m.addToIgnoreList = item(m.eventMenu, "addtoignore", QStringLiteral("Add Event To Ignore List"));
-    m.eventMenu->addSeparator();
-    m.lookUpInQuarnvel = item(m.eventMenu, "lookingoogle", QStringLiteral("Lookup Event In Quarnvel"));
-    m.lookUpInQuarnvel->setEnabled(false);
-    m.lookUpEvent = item(m.eventMenu, "mslookup", QStringLiteral("Lookup in Microsoft Knowledge Base"));
-
-    m.summaryMenu = popup("popmeup3");
-    m.addSummaryToAlertList = item(m.summaryMenu, "addtohighlightlist3", QStringLiteral("Add Event To Highlight List"));
-    m.summaryMenu->addSeparator();
-    m.lookUpSummaryCode = item(m.summaryMenu, "lookupinquarnvel2", QStringLiteral("Lookup in Microsoft Knowledge Base"));
-
+    menus_ = buildMainMenus(menuBar(), this);
+    const MainMenus& m = menus_;
     connect(m.exit, &QAction::triggered, this, &MainWindow::exitClick);
     // A checkable item flips its own mark when triggered; the handlers follow it.
     connect(m.highlightPatterns, &QAction::triggered, this, &MainWindow::highlightPatternsToggled);
@@ -379,28 +306,7 @@ void MainWindow::bringToFront(QFrame* filterFrame)
 
 void MainWindow::buildStatusBar()
 {
-    statusBar_ = new QFrame(client_);
-    statusBar_->setObjectName(QStringLiteral("st1"));
-    double left = 0;
-    for (int i = 0; i < 5; ++i) {
-        auto* panel = new QLabel(statusBar_);
-        panel->setObjectName(QStringLiteral("st1Panel%1").arg(i + 1));
-        panel->setFrameShape(QFrame::Panel);
-        panel->setFrameShadow(QFrame::Sunken);
-        panel->setIndent(2);
-        QFont small = panel->font();
-        small.setPointSizeF(small.pointSizeF() * 0.85);
-        panel->setFont(small);
-        place(panel, left, 0, kPanelWidths[i], 255);
-        left += kPanelWidths[i];
-        panels_[i] = panel;
-    }
-    progressBar_ = new QProgressBar(client_);
-    progressBar_->setObjectName(QStringLiteral("pbar1"));
-    progressBar_->setTextVisible(false);
-    progressBar_->setRange(0, 100);
-    progressBar_->setValue(0);
-    progressBar_->hide();
+    statusBar_ = new StatusBar(client_, client_);
 }
 
 void MainWindow::startUp()
@@ -440,9 +346,7 @@ void MainWindow::startUp()
     selectedTabKey_ = rightTabs_->tabData(rightTabs_->currentIndex()).toString();
 
     // The progress bar lives inside panel 2 of the status bar.
-    progressBar_->setParent(statusBar_);
-    place(progressBar_, kPanelWidths[0], 50, kPanelWidths[3] - 30, 255 - 65);
-    progressBar_->hide();
+    statusBar_->placeProgressBar();
 
     setScheduleTimerEnabled(settingsWindow()->fields().scheduleEnabled);
 
@@ -620,7 +524,6 @@ void MainWindow::layOut()
     // Aligned bars follow the edges of the client area.
     toolbar_->setGeometry(0, 0, clientW, twipsToPixels(360));
     statusBar_->setGeometry(0, clientH - twipsToPixels(255), clientW, twipsToPixels(255));
-    layOutStatusPanels();
 
     MainLayoutInput in;
     in.outerWidth = pixelsToTwips(clientW) + kFrameWidth;
@@ -729,66 +632,37 @@ AboutWindow* MainWindow::aboutWindow()
 
 void MainWindow::setPanelText(int panel, const QString& text)
 {
-    if (panel < 1 || panel > 5)
-        return;
-    panels_[panel - 1]->setText(text);
-    // A text longer than its panel is read whole from the tooltip.
-    panels_[panel - 1]->setToolTip(text);
-    layOutStatusPanels();
-}
-
-void MainWindow::layOutStatusPanels()
-{
-    // Panels keep their design widths and grow to show their whole text;
-    // panel 1 gives up the room, down to a third of its width.
-    int widths[5];
-    int others = 0;
-    for (int i = 0; i < 5; ++i) {
-        const int design = twipsToPixels(kPanelWidths[i]);
-        const int needed = panels_[i]->fontMetrics().horizontalAdvance(panels_[i]->text()) + 8;
-        widths[i] = i == 1 ? design : std::max(design, needed);
-        if (i > 0)
-            others += widths[i];
-    }
-    const int available = statusBar_->width() - others;
-    widths[0] = std::max({twipsToPixels(kPanelWidths[0]) / 3, std::min(widths[0], available)});
-    int left = 0;
-    for (int i = 0; i < 5; ++i) {
-        panels_[i]->setGeometry(left, 0, widths[i], statusBar_->height());
-        left += widths[i];
-    }
-    if (progressBar_->parentWidget() == statusBar_)
-        progressBar_->move(panels_[1]->x(), progressBar_->y());
+    statusBar_->setPanelText(panel, text);
 }
 
 QString MainWindow::panelText(int panel) const
 {
-    return panel >= 1 && panel <= 5 ? panels_[panel - 1]->text() : QString();
+    return statusBar_->panelText(panel);
 }
 
 void MainWindow::setProgressMaximum(int maximum)
 {
-    progressBar_->setMaximum(maximum);
+    statusBar_->setProgressMaximum(maximum);
 }
 
 void MainWindow::setProgressValue(int value)
 {
-    progressBar_->setValue(value);
+    statusBar_->setProgressValue(value);
 }
 
 int MainWindow::progressValue() const
 {
-    return progressBar_->value();
+    return statusBar_->progressValue();
 }
 
 int MainWindow::progressMaximum() const
 {
-    return progressBar_->maximum();
+    return statusBar_->progressMaximum();
 }
 
 void MainWindow::setProgressVisible(bool visible)
 {
-    progressBar_->setVisible(visible);
+    statusBar_->setProgressVisible(visible);
 }
 
 // ---- view options ----

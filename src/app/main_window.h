@@ -1,6 +1,7 @@
 #pragma once
 
 #include "log_viewer.h"
+#include "main_menus.h"
 #include "services.h"
 #include "settings_fields.h"
 #include "settings_store.h"
@@ -17,10 +18,7 @@
 
 class QAction;
 class QFrame;
-class QLabel;
 class QLineEdit;
-class QMenu;
-class QProgressBar;
 class QTabBar;
 class QTableView;
 class QTimer;
@@ -38,6 +36,7 @@ class HostsController;
 class HttpGet;
 class ReportList;
 class SearchAnalysisPage;
+class StatusBar;
 
 // What the main window is given by main() (or by a test).
 struct AppContext {
@@ -49,49 +48,6 @@ struct AppContext {
     HttpGet* http = nullptr;
     QString makerServer;
     int kernelMajor = 0;    // the layout's operating-system test
-};
-
-// The items of the menu bar and of the three popup menus.
-struct MainMenus {
-    // File
-    QAction* exit = nullptr;
-    // Hosts
-    QAction* enumerateLan = nullptr;
-    QAction* enumerateAds = nullptr;
-    QAction* loadFromHostList = nullptr;
-    QAction* loadPreAudited = nullptr;
-    QAction* addHostManually = nullptr;
-    QAction* exportHostList = nullptr;
-    // Run
-    QAction* fullAuditAll = nullptr;
-    QAction* customAuditAll = nullptr;
-    // Preferences
-    QAction* highlightPatterns = nullptr;
-    QAction* hideIgnored = nullptr;
-    QAction* showGrid = nullptr;
-    QAction* settings = nullptr;
-    // Help
-    QAction* help = nullptr;
-    QAction* checkForUpdates = nullptr;
-    QAction* about = nullptr;
-    // MyMenu: the host list's popup
-    QMenu* hostMenu = nullptr;
-    QAction* viewEventLogs = nullptr;
-    QAction* deleteEventLogs = nullptr;
-    QAction* fullAudit = nullptr;
-    QAction* customAudit = nullptr;
-    QAction* viewGraph = nullptr;
-    QAction* removeHosts = nullptr;
-    // popmeup2: the event lists' popup
-    QMenu* eventMenu = nullptr;
-    QAction* addToAlertList = nullptr;
-    QAction* addToIgnoreList = nullptr;
-    QAction* lookUpInQuarnvel = nullptr;
-    QAction* lookUpEvent = nullptr;
-    // popmeup3: the Analysis Summary lists' popup
-    QMenu* summaryMenu = nullptr;
-    QAction* addSummaryToAlertList = nullptr;
-    QAction* lookUpSummaryCode = nullptr;
 };
 
 // Form1: the main window and frame of the program. It builds the pages of
@@ -204,7 +160,6 @@ private:
     void wireHosts();
     void wireViewer();
     void bringToFront(QFrame* filterFrame);
-    void layOutStatusPanels();
     void hostTabClicked();
     void mainTabClicked();
     void showGridLinesToggled();
@@ -235,9 +190,7 @@ private:
     std::vector<QFrame*> leftPages_;
     std::vector<QFrame*> rightPages_;
     TypeFilterFrames filters_;
-    QFrame* statusBar_ = nullptr;
-    QLabel* panels_[5] = {};
-    QProgressBar* progressBar_ = nullptr;
+    StatusBar* statusBar_ = nullptr;
     QTimer* scheduleTimer_ = nullptr;
 
     ReportList* hostList_ = nullptr;
