@@ -87,10 +87,8 @@ AboutWindow::AboutWindow(ShellOpener& shell, QWidget* parent) : QDialog(parent),
     image2->setPixmap(handPicture);
     image2->setGeometry(-100, -100, 32, 32);
     const QCursor hand = handPicture.isNull() ? QCursor(Qt::PointingHandCursor) : QCursor(handPicture, 6, 1);
-    for (QLabel* l : findChildren<QLabel*>()) {
-        if (l->property("linkUrl").isValid())
-            l->setCursor(hand);
-    }
+    for (QLabel* l : links_)
+        l->setCursor(hand);
     setCursor(Qt::ArrowCursor);
 }
 
@@ -101,6 +99,7 @@ QLabel* AboutWindow::link(const char* name, const QString& text, const QString& 
     l->setTextFormat(Qt::PlainText);
     l->setStyleSheet(QStringLiteral("color: blue;"));
     l->setProperty("linkUrl", url);
+    links_.append(l);
     l->installEventFilter(this);
     return l;
 }

@@ -40,6 +40,7 @@ private:
     QPlainTextEdit* productInformationBox_ = nullptr;
     QLineEdit* focusCatcher_ = nullptr;
     QString information_;
+    QList<QLabel*> links_;
 };
 
 }  // namespace corvatrix
