@@ -1,12 +1,15 @@
 #include "audit_engine.h"
 
+#include "display_text.h"
 #include "event_record.h"
+#include "host_name.h"
 #include "host_log_writer.h"
 #include "store_paths.h"
 #include "text_file.h"
 
 #include <QFile>
 
+#include <limits>
 #include <memory>
 
 namespace corvatrix {
@@ -82,7 +85,7 @@ QStringList auditProperties()
 AuditEngine::AuditEngine(WmiLocator& locator, StatusPanels& panels, ProgressSink& progress,
                          AuditView* view)
     : locator_(locator), panels_(panels), progress_(progress), view_(view),
-      now_([] { return QDateTime::currentDateTime(); })
+      now_([] { return QDateTime::currentDateTime(); }), diskSpace_(&diskSpaceOf)
 {
 }
 
@@ -91,17 +94,28 @@ AuditStat AuditEngine::AuditHost(const AuditSettings& settings, const QString& h
                                  bool doSecurity, bool oneDay)
 {
     std::unique_ptr<QFile> activity;
+    QString activityPath;
     HostLogWriter files(settings.logFolder, host, {doSystem, doApplication, doSecurity});
 
+    // The host's texts are outside input: one line each, of a readable length.
     auto activityLine = [&](const QString& ending) {
         if (!activity)
             return;
         const QDateTime now = now_();
         const QString line = locale_.toString(now.date(), recordDateFormat(locale_)) + u' '
-            + locale_.toString(now.time(), recordTimeFormat(locale_)) + u' ' + host + ending;
-        activity->write(encodeLine(line));
+            + locale_.toString(now.time(), recordTimeFormat(locale_)) + u' '
+            + oneLineText(boundedText(host, kMaxShownFaultChars)) + oneLineText(ending);
+        const QByteArray bytes = encodeLine(line);
+        const bool written = activity->write(bytes) == bytes.size() && activity->flush();
+        const QString reason = activity->errorString();
         activity->close();
         activity.reset();
+        if (!written) {
+            const QString before = panels_.panelText(1);
+            const QString lost = storeFileError(QStringLiteral("The activity log was not written:"),
+                                                activityPath, reason);
+            panels_.setPanelText(1, before.isEmpty() ? lost : before + QStringLiteral(" - ") + lost);
+        }
     };
     auto finish = [&] {
         panels_.setPanelText(3, QString());
@@ -111,10 +125,11 @@ AuditStat AuditEngine::AuditHost(const AuditSettings& settings, const QString& h
     };
     auto fail = [&](const QString& description) {
         files.cancel();
-        panels_.setPanelText(1, description + QStringLiteral(" - Audit error"));
+        const QString shown = boundedText(description, kMaxShownFaultChars);
+        panels_.setPanelText(1, shown + QStringLiteral(" - Audit error"));
         stat_ = AuditStat::Error;
         error_ = description;
-        activityLine(QStringLiteral(" Audit Error --") + description);
+        activityLine(QStringLiteral(" Audit Error --") + shown);
         finish();
         return stat_;
     };
@@ -126,13 +141,14 @@ AuditStat AuditEngine::AuditHost(const AuditSettings& settings, const QString& h
     if (settings.archiveFolder.isEmpty())
         return fail(QStringLiteral("No archive folder is set"));
     QString error;
+    QString dataFolder;
     if (ensureStoreFolder(settings.logFolder, kLogsFolderName, &error).isEmpty()
-        || ensureStoreFolder(settings.logFolder, kDataFolderName, &error).isEmpty()
+        || (dataFolder = ensureStoreFolder(settings.logFolder, kDataFolderName, &error)).isEmpty()
         || ensureStoreFolder(settings.archiveFolder, kArchiveFolderName, &error).isEmpty())
         return fail(error);
 
     // Open before anything else can fail, so every later failure is logged.
-    const QString activityPath = activityLogPath(settings.logFolder, now_().date());
+    activityPath = activityLogPath(settings.logFolder, now_().date());
     activity = std::make_unique<QFile>(activityPath);
     if (!activity->open(QIODevice::WriteOnly | QIODevice::Append)) {
         const QString reason = activity->errorString();
@@ -140,6 +156,9 @@ AuditStat AuditEngine::AuditHost(const AuditSettings& settings, const QString& h
         return fail(storeFileError(QStringLiteral("Cannot open"), activityPath, reason));
     }
 
+    // A text the host cannot be reached by gets no files in the store.
+    if (const QString refused = hostNameError(host); !refused.isEmpty())
+        return fail(refused);
     if (!files.createMissingFiles(&error))
         return fail(error);
 
@@ -161,20 +180,43 @@ AuditStat AuditEngine::AuditHost(const AuditSettings& settings, const QString& h
     if (!auditMode)
         return fail(QStringLiteral("The audit mode \"%1\" is neither \"full\" nor a date written month/day/year")
                         .arg(mode));
-    auto result = services->ExecQuery(auditQuery(*auditMode, oneDay), auditProperties(), &error);
+    auto result = services->ExecQuery(auditQuery(*auditMode, oneDay), auditProperties(), &error,
+                                      Enumeration::ForwardOnly);
     if (!result)
         return fail(error);
 
-    // The whole result is read once before any data file is touched, so a
-    // host that fails half-way leaves the store as it was.
+    // The whole answer is read, into a staging file beside the host's files,
+    // before any of them is touched: a host that fails half-way leaves the
+    // store as it was, and memory does not grow with the answer.
+    enum Field { LogFile, Type, TimeGenerated, SourceName, EventCode, User, ComputerName, Message };
+    const std::array<int, AnswerStaging::kFields> ids{
+        result->propertyId(u"LogFile"),    result->propertyId(u"Type"),
+        result->propertyId(u"TimeGenerated"), result->propertyId(u"SourceName"),
+        result->propertyId(u"EventCode"),  result->propertyId(u"User"),
+        result->propertyId(u"ComputerName"), result->propertyId(u"Message")};
+    AnswerStaging staging(dataFolder, diskSpace_);
+    if (!staging.open(&error))
+        return fail(error);
     int count = 0;
-    const bool read = result->forEach([&](const WmiObject&) {
+    QString stagingError;
+    const bool read = result->forEach([&](const WmiObject& record) {
+        if (count == std::numeric_limits<int>::max()) {
+            stagingError = QStringLiteral("The host answers with more records than an audit can hold");
+            return false;
+        }
         ++count;
         panels_.setPanelText(3, QStringLiteral(" Reading log file : ") + QString::number(count));
-        return true;
+        AnswerStaging::Fields fields;
+        for (size_t i = 0; i < fields.size(); ++i)
+            fields[i] = record.utf8(ids[i]);
+        return staging.add(fields, &stagingError);
     });
+    if (!stagingError.isEmpty())
+        return fail(stagingError);
     if (!read)
         return fail(result->errorString());
+    result.reset();
+    services.reset();
 
     // Nothing to write: every stored file stays as it was.
     if (count == 0) {
@@ -184,6 +226,12 @@ AuditStat AuditEngine::AuditHost(const AuditSettings& settings, const QString& h
         finish();
         return stat_;
     }
+    if (!staging.finish(&error))
+        return fail(error);
+    // Room for the new records (about the staged size) and the archive copies.
+    const qint64 needed = staging.size() + (settings.option == AuditOption::Move ? files.chosenSize() : 0);
+    if (const QString noRoom = diskSpaceError(diskSpace_, dataFolder, needed); !noRoom.isEmpty())
+        return fail(noRoom);
 
     progress_.setProgressMaximum(count);
     progress_.setProgressVisible(true);
@@ -193,42 +241,33 @@ AuditStat AuditEngine::AuditHost(const AuditSettings& settings, const QString& h
     if (!files.openChosen(settings.option, &error))
         return fail(error);
 
-    const int logFileId = result->propertyId(u"LogFile");
-    const int typeId = result->propertyId(u"Type");
-    const int timeId = result->propertyId(u"TimeGenerated");
-    const int sourceId = result->propertyId(u"SourceName");
-    const int codeId = result->propertyId(u"EventCode");
-    const int computerId = result->propertyId(u"ComputerName");
-    const int messageId = result->propertyId(u"Message");
-    const int userId = result->propertyId(u"User");
     EventRecordWriter writer(locale_);
     const QString countText = QString::number(count);
     int index = 0;
     QString writeError;
-    const bool written = result->forEach([&](const WmiObject& record) {
+    const bool written = staging.forEach([&](const AnswerStaging::Fields& record) {
         progress_.setProgressValue(index);
         panels_.setPanelText(3, QStringLiteral(" processing record : ") + QString::number(index + 1)
                                     + u'/' + countText);
         ++index;
-        const auto kind = logKindFromLogFile(record.utf8(logFileId));
+        const auto kind = logKindFromLogFile(record[LogFile]);
         if (!kind || !files.isChosen(*kind))
             return true;  // other logs are counted, never written
-        if (!writer.append(files.buffer(*kind), record.utf8(typeId), record.utf8(timeId),
-                           record.utf8(sourceId), record.utf8(codeId), record.utf8(userId),
-                           record.utf8(computerId), record.utf8(messageId))) {
+        if (!writer.append(files.buffer(*kind), record[Type], record[TimeGenerated], record[SourceName],
+                           record[EventCode], record[User], record[ComputerName], record[Message])) {
             writeError = QStringLiteral("Record %1 has no readable TimeGenerated: \"%2\"")
                              .arg(index)
-                             .arg(QString::fromUtf8(record.utf8(timeId)));
+                             .arg(QString::fromUtf8(record[TimeGenerated]));
             return false;
         }
         return files.writeFullBuffer(*kind, &writeError);
-    });
+    }, &error);
     if (!writeError.isEmpty())
         return fail(writeError);
-    if (!written || index != count)
-        return fail(result->errorString().isEmpty()
-                        ? QStringLiteral("The result changed between its two readings")
-                        : result->errorString());
+    if (!written)
+        return fail(error);
+    if (index != count)
+        return fail(QStringLiteral("The staged answer changed between its two readings"));
 
     if (!files.commit(&error))
         return fail(error);

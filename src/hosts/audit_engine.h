@@ -1,5 +1,6 @@
 #pragma once
 
+#include "answer_staging.h"
 #include "audit_option.h"
 #include "services.h"
 #include "wmi.h"
@@ -61,6 +62,8 @@ public:
     void setClock(std::function<QDateTime()> now) { now_ = std::move(now); }
     // Formats of dates and times in records and the activity log.
     void setLocale(const QLocale& locale) { locale_ = locale; }
+    // The free space of the store's file system; tests give a small one.
+    void setDiskSpaceProbe(DiskSpaceProbe probe) { diskSpace_ = std::move(probe); }
 
     // Collects the chosen logs of one host into the store. oneDay is the
     // Custom Audit dialog's "Specific Date" box; it is set while that dialog
@@ -78,6 +81,7 @@ private:
     ProgressSink& progress_;
     AuditView* view_;
     std::function<QDateTime()> now_;
+    DiskSpaceProbe diskSpace_;
     QLocale locale_;
     AuditStat stat_ = AuditStat::Ok;
     QString error_;

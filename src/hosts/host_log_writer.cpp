@@ -8,12 +8,29 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace corvatrix {
 
 namespace {
 
 // Records are written in large blocks, not one write per line.
 constexpr qsizetype kWriteBlock = 1 << 20;
+
+// Only a plain file of the store's own is written.
+QString entryError(const QString& path)
+{
+    const QFileInfo entry(path);
+    if (entry.isSymLink())
+        return QStringLiteral("%1 is a link, not a file").arg(QDir::toNativeSeparators(path));
+    if (entry.exists() && !entry.isFile())
+        return QStringLiteral("%1 is not a file").arg(QDir::toNativeSeparators(path));
+    return {};
+}
 
 }  // namespace
 
@@ -59,15 +76,28 @@ bool HostLogWriter::createMissingFiles(QString* error)
     for (const LogKind kind : kLogKinds) {
         File& file = files_[size_t(kind)];
         file.path = hostLogFilePath(logFolder_, host_, kind);
+        *error = entryError(file.path);
+        if (!error->isEmpty())
+            return false;
         if (QFileInfo::exists(file.path))
             continue;
         QFile empty(file.path);
-        if (!empty.open(QIODevice::WriteOnly)) {
+        if (!empty.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
             *error = storeFileError(QStringLiteral("Cannot create"), file.path, empty.errorString());
             return false;
         }
     }
     return true;
+}
+
+qint64 HostLogWriter::chosenSize() const
+{
+    qint64 size = 0;
+    for (const LogKind kind : kLogKinds) {
+        if (isChosen(kind))
+            size += QFileInfo(files_[size_t(kind)].path).size();
+    }
+    return size;
 }
 
 bool HostLogWriter::archiveChosen(const QString& folder, QString* error)
@@ -101,13 +131,32 @@ bool HostLogWriter::openChosen(AuditOption option, QString* error)
         if (!isChosen(kind))
             continue;
         File& file = files_[size_t(kind)];
+        *error = entryError(file.path);
+        if (!error->isEmpty())
+            return false;
+        // Unbuffered: the records come in blocks already, and a failed write
+        // then tells the system's own reason.
         bool opened = false;
         if (option == AuditOption::Append) {
-            file.appended = std::make_unique<QFile>(file.path);
-            opened = file.appended->open(QIODevice::WriteOnly | QIODevice::Append);
+            // O_NOFOLLOW: a link put in place meanwhile is refused, not followed.
+            const int fd = ::open(QFile::encodeName(file.path).constData(),
+                                  O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
+            struct stat status {};
+            if (fd < 0 || ::fstat(fd, &status) != 0) {
+                *error = storeFileError(QStringLiteral("Cannot open"), file.path,
+                                        errno == ELOOP ? QStringLiteral("it is a link, not a file")
+                                                       : QString::fromLocal8Bit(std::strerror(errno)));
+                if (fd >= 0)
+                    ::close(fd);
+                return false;
+            }
+            file.lengthBefore = status.st_size;
+            file.appended = std::make_unique<QFile>();
+            opened = file.appended->open(fd, QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered,
+                                         QFileDevice::AutoCloseHandle);
         } else {
             file.replacement = std::make_unique<QSaveFile>(file.path);
-            opened = file.replacement->open(QIODevice::WriteOnly);
+            opened = file.replacement->open(QIODevice::WriteOnly | QIODevice::Unbuffered);
         }
         if (!opened) {
             *error = storeFileError(QStringLiteral("Cannot open"), file.path,
@@ -126,22 +175,15 @@ bool HostLogWriter::writeFullBuffer(LogKind kind, QString* error)
 
 bool HostLogWriter::commit(QString* error)
 {
-    // Every appended file is complete before the first replacement is swapped in.
+    // Every file has all its records before any is closed or swapped in, so
+    // that a failure can still leave every file as it was.
     for (File& file : files_) {
-        if (!file.device())
-            continue;
-        if (!file.flush(error))
+        if (file.device() && !file.flush(error))
             return false;
-        if (file.appended) {
-            file.appended->close();
-            if (file.appended->error() != QFileDevice::NoError) {
-                *error = storeFileError(QStringLiteral("Cannot write"), file.path,
-                                        file.appended->errorString());
-                return false;
-            }
-            file.appended.reset();
-        }
     }
+    // Appended files are written unbuffered: closing them loses nothing.
+    for (File& file : files_)
+        file.appended.reset();
     for (File& file : files_) {
         if (file.replacement && !file.replacement->commit()) {
             *error = storeFileError(QStringLiteral("Cannot write"), file.path,
@@ -155,10 +197,11 @@ bool HostLogWriter::commit(QString* error)
 
 void HostLogWriter::cancel()
 {
-    QString ignored;
     for (File& file : files_) {
         if (file.appended) {
-            file.flush(&ignored);
+            // Half a record would join the next audit's first one.
+            if (::ftruncate(file.appended->handle(), file.lengthBefore) != 0)
+                qWarning("Cannot cut %s back: %s", qPrintable(file.path), std::strerror(errno));
             file.appended->close();
             file.appended.reset();
         }

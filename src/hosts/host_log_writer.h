@@ -19,9 +19,10 @@ namespace corvatrix {
 QString storeFileError(const QString& what, const QString& path, const QString& reason);
 
 // The three data files of one host while an audit writes the chosen logs
-// into them. Appended files keep whatever was written before a failure; a
-// replaced file takes its old file's place only on commit(), so until then
-// the store keeps the old content.
+// into them. Until commit() the store keeps its old content: appended files
+// are cut back to their old length on failure, and a replaced file takes its
+// old file's place only on commit. Only the store's own entries are written:
+// a link in place of a host's file is refused, never followed.
 class HostLogWriter {
 public:
     // chosen: the logs the audit writes, indexed by LogKind.
@@ -32,9 +33,13 @@ public:
     HostLogWriter& operator=(const HostLogWriter&) = delete;
 
     // Creates the missing ones of the host's three files, empty, whatever
-    // logs are chosen. Refuses a host text that could leave the data folder.
-    // Comes first: it finds the files once the store's folders exist.
+    // logs are chosen. Refuses a host text that could leave the data folder
+    // and an entry that is a link or no file. Comes first: it finds the files
+    // once the store's folders exist.
     bool createMissingFiles(QString* error);
+
+    // The bytes of the chosen files as they stand.
+    qint64 chosenSize() const;
 
     // Copies the chosen files that exist into folder (created when missing),
     // replacing copies left there earlier.
@@ -51,12 +56,12 @@ public:
     QByteArray& buffer(LogKind kind) { return files_[size_t(kind)].pending; }
     bool writeFullBuffer(LogKind kind, QString* error);
 
-    // Writes what is buffered, closes appended files, then swaps each
-    // replacement in. On failure the caller cancels the rest.
+    // Writes what is buffered into every file, then closes appended files
+    // and swaps each replacement in. On failure the caller cancels.
     bool commit(QString* error);
 
-    // Closes what is open after a failure: appended files keep the lines
-    // buffered so far, replacements are discarded.
+    // After a failure: appended files are cut back to their length before
+    // the audit, replacements are discarded.
     void cancel();
 
 private:
@@ -64,6 +69,7 @@ private:
         QString path;
         std::unique_ptr<QSaveFile> replacement;
         std::unique_ptr<QFile> appended;
+        qint64 lengthBefore = 0;  // of an appended file
         QByteArray pending;
 
         QFileDevice* device() const;

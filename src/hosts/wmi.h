@@ -32,14 +32,19 @@ public:
     virtual int propertyId(QStringView name) const = 0;
 };
 
+// How a result may be enumerated: Rewindable keeps what was read for later
+// enumerations; ForwardOnly is read once and keeps an object only while it is
+// visited, so memory does not grow with the result.
+enum class Enumeration { Rewindable, ForwardOnly };
+
 class WmiServices {
 public:
     virtual ~WmiServices() = default;
     // Runs a WQL query. properties: the names the caller reads (any case);
     // empty keeps every property. Null with *error set when the host rejects it.
-    virtual std::unique_ptr<WmiObjectSet> ExecQuery(const QString& wql,
-                                                    const QStringList& properties,
-                                                    QString* error) = 0;
+    virtual std::unique_ptr<WmiObjectSet> ExecQuery(const QString& wql, const QStringList& properties,
+                                                    QString* error,
+                                                    Enumeration enumeration = Enumeration::Rewindable) = 0;
 };
 
 struct WmiCredentials {

@@ -126,6 +126,15 @@ void WmiObjectStore::endObject()
     open_ = false;
 }
 
+void WmiObjectStore::clearObjects()
+{
+    // The buffers keep their room for the next page.
+    text_.truncate(0);
+    entries_.clear();
+    objects_.clear();
+    open_ = false;
+}
+
 void WmiObjectStore::discardOpenObject()
 {
     if (!open_)

@@ -58,6 +58,8 @@ public:
     void addNull(int nameId);
     void endObject();
     void discardOpenObject();
+    // Drops every object; property and class names keep their ids.
+    void clearObjects();
     bool hasOpenObject() const { return open_; }
 
     qsizetype size() const { return static_cast<qsizetype>(objects_.size()); }

@@ -1,5 +1,6 @@
 #include "wsman_client.h"
 
+#include "host_name.h"
 #include "program_info.h"
 #include "ntlm.h"
 #include "wsman_parser.h"
@@ -103,21 +104,6 @@ QByteArray envelope(const QString& to, const QString& resourceUri, const char* a
     return out.toUtf8();
 }
 
-// Host names, IPv4 and IPv6 literals; nothing that could change the address.
-bool isPlainHost(const QString& host)
-{
-    if (host.isEmpty() || host.size() > 255)
-        return false;
-    for (const QChar c : host) {
-        if (c.unicode() >= 0x80)
-            continue;  // internationalised names
-        if (c.isLetterOrNumber() || c == u'.' || c == u'-' || c == u'_' || c == u':' || c == u'%')
-            continue;
-        return false;
-    }
-    return true;
-}
-
 enum class Exchange { Ok, Stopped, Failed };
 
 // One HTTPS connection to a host's WS-Management endpoint.
@@ -146,8 +132,8 @@ public:
     bool open(const QString& host, QString* error)
     {
         initCurl();
-        if (!isPlainHost(host)) {
-            *error = QStringLiteral("\"%1\" is not a host name or address").arg(host);
+        if (const QString refused = hostNameError(host); !refused.isEmpty()) {
+            *error = refused;
             return false;
         }
         QString hostPart = host;
@@ -547,9 +533,9 @@ private:
 class WsmanObjectSet : public WmiObjectSet {
 public:
     WsmanObjectSet(std::shared_ptr<WsmanSession> session, QString resourceUri,
-                   const WsmanOptions& options, const QStringList& properties)
+                   const WsmanOptions& options, const QStringList& properties, Enumeration enumeration)
         : session_(std::move(session)), resourceUri_(std::move(resourceUri)), options_(options),
-          store_(properties)
+          store_(properties), forwardOnly_(enumeration == Enumeration::ForwardOnly)
     {
     }
     ~WsmanObjectSet() override { release(); }
@@ -571,12 +557,19 @@ public:
 
     bool forEach(const Visitor& visit) override
     {
+        if (forwardOnly_ && enumerated_) {
+            error_ = QStringLiteral("A forward-only result can be enumerated once only");
+            return false;
+        }
+        enumerated_ = true;
         for (qsizetype i = 0; i < store_.size(); ++i) {
             if (!visit(store_.object(i))) {
                 release();
                 return true;
             }
         }
+        if (forwardOnly_)
+            store_.clearObjects();
         if (failed_)
             return false;
         int emptyPages = 0;
@@ -618,6 +611,8 @@ public:
             takeContext(parser);
             if (store_.size() == before && !done_ && ++emptyPages > kMaxEmptyPages)
                 return failWith(QStringLiteral("The host keeps sending empty pages"));
+            if (forwardOnly_)
+                store_.clearObjects();  // visited: nothing reads them again
         }
         return true;
     }
@@ -673,6 +668,8 @@ private:
     WsmanOptions options_;
     WmiObjectStore store_;
     QString context_;
+    bool forwardOnly_;
+    bool enumerated_ = false;
     bool done_ = false;
     bool failed_ = false;
     int timedOutPulls_ = 0;
@@ -687,9 +684,9 @@ public:
     }
 
     std::unique_ptr<WmiObjectSet> ExecQuery(const QString& wql, const QStringList& properties,
-                                            QString* error) override
+                                            QString* error, Enumeration enumeration) override
     {
-        auto set = std::make_unique<WsmanObjectSet>(session_, resourceUri_, options_, properties);
+        auto set = std::make_unique<WsmanObjectSet>(session_, resourceUri_, options_, properties, enumeration);
         QString why;
         if (!set->start(wql, &why)) {
             if (error)

@@ -10,6 +10,10 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 
+#include <map>
+
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include "qt_printers.h"
@@ -51,7 +55,8 @@ void writeFile(const QString& path, const QByteArray& bytes)
 
 QStringList entries(const QString& folder)
 {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name);
+    // Hidden entries too: a staging file left behind would show.
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 class AuditTest : public ::testing::Test {
@@ -310,7 +315,7 @@ TEST_F(AuditTest, FailuresLeaveTheStoreAsItWasAndLogOneLine)
     }
 }
 
-TEST_F(AuditTest, AFailureWhileWritingKeepsAppendedLinesAndReplacesNothing)
+TEST_F(AuditTest, AFailureWhileWritingLeavesEveryFileAsItWas)
 {
     QJsonArray records{writtenAt("2024-05-12T10:00:00-07:00", "good")};
     QJsonObject bad = writtenAt("2024-05-12T11:00:00-07:00", "bad");
@@ -321,7 +326,7 @@ TEST_F(AuditTest, AFailureWhileWritingKeepsAppendedLinesAndReplacesNothing)
     start();
     const QString h = host();
     const std::pair<AuditOption, QByteArray> cases[] = {
-        {AuditOption::Append, "old system\r\nInformation|5/12/2024|10:00:00 AM|Test|1|N/A|ALPHA|good\r\n"},
+        {AuditOption::Append, "old system\r\n"},
         {AuditOption::Overwrite, "old system\r\n"},
         {AuditOption::Move, "old system\r\n"},
     };
@@ -339,14 +344,124 @@ TEST_F(AuditTest, HostTextsThatCouldLeaveTheStoreAreRefused)
 {
     hosts.addHost("alpha", {{"records", alphaRecords()}});
     start();
-    for (const QString& h : {QStringLiteral("../outside"), QStringLiteral(".."), QStringLiteral("a/b")}) {
+    const QString refused[] = {QStringLiteral("../outside"), QStringLiteral(".."),  QStringLiteral("a/b"),
+                               QStringLiteral(""),           QStringLiteral("a|b"), QStringLiteral("line\r\nbreak"),
+                               QStringLiteral("*"),          QStringLiteral("..\\x"), QString(QChar(0)) + u'x'};
+    for (const QString& h : refused) {
         EXPECT_EQ(audit(h, QStringLiteral("full")), AuditStat::Error) << h.toStdString();
         EXPECT_TRUE(activityLines().last().contains(" Audit Error --"));
     }
+    // One line per audit: line breaks and NUL of a host text are written visibly.
+    const QList<QByteArray> lines = activityLines();
+    ASSERT_EQ(lines.size(), qsizetype(std::size(refused)));
+    EXPECT_TRUE(lines[5].contains("line\\r\\nbreak")) << lines[5].toStdString();
+    EXPECT_TRUE(lines[8].contains("\\0x")) << lines[8].toStdString();
+    EXPECT_FALSE(readFile(activityLogPath(settings.logFolder, kNow.date())).contains('\0'));
     EXPECT_TRUE(entries(settings.logFolder + QStringLiteral("Data")).isEmpty());
     EXPECT_EQ(entries(settings.logFolder), QStringList({"Data", "Logs"}));
     EXPECT_EQ(entries(store.path()), QStringList({"archive", "logs"}));
     EXPECT_EQ(hosts.state("alpha").value("requests").toArray().size(), 0);
+}
+
+// A link in place of a host's file is never followed: the file it points to
+// keeps its content, whatever the audit option.
+TEST_F(AuditTest, ALinkInTheStoreIsRefusedNotFollowed)
+{
+    hosts.addHost("alpha", {{"records", alphaRecords()}});
+    start();
+    const QString h = host();
+    QTemporaryDir elsewhere;
+    const QString outside = elsewhere.filePath(QStringLiteral("precious.txt"));
+    writeFile(outside, "precious\r\n");
+    for (const AuditOption option : {AuditOption::Append, AuditOption::Overwrite, AuditOption::Move}) {
+        settings.option = option;
+        writeFile(file(h, LogKind::Application), "");
+        QFile::remove(file(h, LogKind::System));
+        ASSERT_TRUE(QFile::link(outside, file(h, LogKind::System)));
+        EXPECT_EQ(audit(h, QStringLiteral("full")), AuditStat::Error) << int(option);
+        EXPECT_TRUE(engine->lastError().endsWith(u"is a link, not a file")) << engine->lastError().toStdString();
+        EXPECT_EQ(readFile(outside), "precious\r\n") << int(option);
+        EXPECT_TRUE(QFileInfo(file(h, LogKind::System)).isSymLink());
+    }
+    EXPECT_EQ(hosts.state("alpha").value("requests").toArray().size(), 0) << "refused before the host is asked";
+}
+
+// A host's text that is far too long for a status panel or a log line is cut
+// there; the stored files are not touched by that.
+TEST_F(AuditTest, HugeFaultTextsAreCutInThePanelAndTheActivityLog)
+{
+    hosts.addHost("alpha", {{"records", alphaRecords()}});
+    start();
+    const QString hugeMode = QStringLiteral("5/12/") + QString(100000, u'9');
+    EXPECT_EQ(audit(host(), hugeMode), AuditStat::Error);
+    EXPECT_LT(panels.texts[1].size(), 2100);
+    EXPECT_TRUE(panels.texts[1].endsWith(u"\u2026 - Audit error")) << panels.texts[1].left(80).toStdString();
+    const QList<QByteArray> lines = activityLines();
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_LT(lines[0].size(), 2300);
+}
+
+// A disk of `total` bytes holding the files of the store's Data folder, the
+// staging file too: it has no name while it is written, so it is found among
+// the files this process has open.
+DiskSpaceProbe smallDisk(const QString& dataFolder, qint64 total)
+{
+    return [dataFolder, total](const QString&) {
+        std::map<ino_t, qint64> sizes;
+        auto count = [&](const QString& path) {
+            struct stat status {};
+            if (::stat(QFile::encodeName(path).constData(), &status) == 0 && S_ISREG(status.st_mode))
+                sizes[status.st_ino] = status.st_size;
+        };
+        for (const QString& name : QDir(dataFolder).entryList(QDir::Files | QDir::Hidden | QDir::System))
+            count(dataFolder + u'/' + name);
+        const QString fds = QStringLiteral("/proc/self/fd");
+        for (const QString& fd : QDir(fds).entryList(QDir::Files | QDir::System)) {
+            const QString path = fds + u'/' + fd;
+            if (QFileInfo(path).symLinkTarget().startsWith(dataFolder))
+                count(path);
+        }
+        qint64 used = 0;
+        for (const auto& entry : sizes)
+            used += entry.second;
+        return DiskSpace{total - used, total};
+    };
+}
+
+// A host that never ends its answer is stopped before the disk fills, and
+// the store stays as it was.
+TEST_F(AuditTest, AHostThatNeverEndsIsStoppedBeforeTheDiskFills)
+{
+    hosts.addHost("alpha", {{"endless", true}, {"pageSize", 500}});
+    start();
+    const QString h = host();
+    prefill(h);
+    const QString data = settings.logFolder + QStringLiteral("Data");
+    engine->setDiskSpaceProbe(smallDisk(data, 2 << 20));
+    EXPECT_EQ(audit(h, QStringLiteral("full")), AuditStat::Error);
+    EXPECT_TRUE(engine->lastError().startsWith(u"Not enough free space")) << engine->lastError().toStdString();
+    EXPECT_EQ(readFile(file(h, LogKind::System)), "old system\r\n");
+    EXPECT_EQ(readFile(file(h, LogKind::Security)), "old security\r\n");
+    EXPECT_EQ(entries(data).size(), 3) << "the staged answer is gone: " << entries(data).join(' ').toStdString();
+    EXPECT_TRUE(activityLines().last().contains(" Audit Error --Not enough free space"));
+}
+
+// With room for the staged answer but not for the stored records, the audit
+// is refused before a file is touched.
+TEST_F(AuditTest, NoRoomForTheRecordsIsToldBeforeWriting)
+{
+    hosts.addHost("alpha", {{"generate", 3000}, {"pageSize", 500}});
+    start();
+    const QString h = host();
+    prefill(h);
+    settings.option = AuditOption::Append;
+    const QString data = settings.logFolder + QStringLiteral("Data");
+    // About 1 MB of answer: the disk has room for it, not for it twice.
+    engine->setDiskSpaceProbe(smallDisk(data, 3 << 19));
+    EXPECT_EQ(audit(h, QStringLiteral("full")), AuditStat::Error);
+    EXPECT_TRUE(engine->lastError().startsWith(u"Not enough free space")) << engine->lastError().toStdString();
+    EXPECT_EQ(readFile(file(h, LogKind::System)), "old system\r\n");
+    EXPECT_EQ(entries(data).size(), 3);
 }
 
 }  // namespace

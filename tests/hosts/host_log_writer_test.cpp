@@ -26,7 +26,8 @@ struct FinishCase {
 };
 
 // More than one write block of lines, so part of them has reached the file
-// (or the file written beside it) before the writer commits or cancels.
+// (or the file written beside it) before the writer commits or cancels;
+// a cancel leaves every file byte for byte as it was.
 TEST(HostLogWriter, CommitAndCancelAfterABlockWasWritten)
 {
     QByteArray line(1000, 'x');
@@ -35,7 +36,7 @@ TEST(HostLogWriter, CommitAndCancelAfterABlockWasWritten)
 
     const FinishCase cases[] = {
         {AuditOption::Append, true, true, true},
-        {AuditOption::Append, false, true, true},
+        {AuditOption::Append, false, true, false},  // cut back to its length before
         {AuditOption::Overwrite, true, false, true},
         {AuditOption::Overwrite, false, true, false},
         {AuditOption::Move, false, true, false},

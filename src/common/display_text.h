@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+namespace corvatrix {
+
+// A host's texts (names, fault reasons) are outside input: shown in a
+// status panel or written into a one-line log entry, they are cut to a
+// readable length and cannot break the line.
+
+// At most maxChars characters of text, with "…" where it was cut; a
+// surrogate pair is never split.
+QString boundedText(const QString& text, qsizetype maxChars);
+
+// NUL, CR and LF written visibly as \0, \r and \n, so that the text stays on
+// one line.
+QString oneLineText(const QString& text);
+
+// The longest fault text a status panel or an activity-log line takes.
+inline constexpr qsizetype kMaxShownFaultChars = 2000;
+
+}  // namespace corvatrix
