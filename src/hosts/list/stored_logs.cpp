@@ -58,13 +58,17 @@ StoredLogDeletion deleteStoredLog(const QString& logFolder, const QString& host,
         return notFound;
     const QString path = hostLogFilePath(logFolder, host, kind);
     const QFileInfo info(path);
-    if (!info.isFile())
+    // A link in place of a host's log goes itself; what it points to is not the store's.
+    const bool link = info.isSymLink();
+    if (!link && !info.isFile())
         return notFound;
     QFile file(path);
     if (!file.remove()) {
         // Some file systems refuse to remove a read-only file; lift the mark and try again.
-        file.setPermissions(file.permissions() | QFileDevice::WriteOwner);
-        if (!file.remove())
+        // Never through a link: that would change its target.
+        if (!link)
+            file.setPermissions(file.permissions() | QFileDevice::WriteOwner);
+        if (link || !file.remove())
             return {Outcome::Failed, QStringLiteral("Cannot delete %1: %2")
                                          .arg(QDir::toNativeSeparators(path), file.errorString())};
     }

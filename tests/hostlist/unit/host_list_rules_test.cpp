@@ -10,6 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 using namespace corvatrix;
 
 namespace {
@@ -205,3 +210,61 @@ TEST(StoredLogs, HostTextsThatLeaveTheStoreDeleteNothing)
     EXPECT_EQ(readFile(outside), "precious\r\n");
     EXPECT_TRUE(QFile::exists(hostLogFilePath(logFolder, "keep", LogKind::System)));
 }
+
+namespace {
+
+// Marks a folder immutable: nothing in it can be removed, not even by root.
+bool setImmutable(const QString& folder, bool on)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (done) {
+        flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+        done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ::close(fd);
+    return done;
+}
+
+}  // namespace
+
+// A link in place of a host's log is the store's entry: delete removes the
+// link, and a removal that fails never changes the file it points to.
+TEST(StoredLogs, DeleteRemovesALinkNotWhatItPointsTo)
+{
+    QTemporaryDir dir;
+    const QString logFolder = dir.filePath(QStringLiteral("store"));
+    const QString target = dir.filePath(QStringLiteral("elsewhere.txt"));
+    writeFile(target, "precious\r\n");
+    QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::ReadUser);
+    // The owner's bits: the "user" bits say what root may do, which is anything.
+    auto ownerPermissions = [](const QString& path) {
+        return QFile::permissions(path) & (QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    };
+    const QFileDevice::Permissions readOnlyOwner = QFileDevice::ReadOwner;
+    const QString link = hostLogFilePath(logFolder, "SRV1", LogKind::System);
+    QDir().mkpath(QFileInfo(link).path());
+    ASSERT_TRUE(QFile::link(target, link));
+
+    if (setImmutable(QFileInfo(link).path(), true)) {
+        const StoredLogDeletion refused = deleteStoredLog(logFolder, "SRV1", LogKind::System);
+        setImmutable(QFileInfo(link).path(), false);
+        EXPECT_EQ(refused.outcome, StoredLogDeletion::Outcome::Failed);
+        EXPECT_EQ(ownerPermissions(target), readOnlyOwner) << "the target's mode is left alone";
+    }
+
+    const StoredLogDeletion done = deleteStoredLog(logFolder, "SRV1", LogKind::System);
+    EXPECT_EQ(done.outcome, StoredLogDeletion::Outcome::Deleted);
+    EXPECT_FALSE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(readFile(target), "precious\r\n");
+    EXPECT_EQ(ownerPermissions(target), readOnlyOwner);
+
+    // A link whose target is gone is removed too.
+    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("gone.txt")), link));
+    EXPECT_EQ(deleteStoredLog(logFolder, "SRV1", LogKind::System).outcome, StoredLogDeletion::Outcome::Deleted);
+    EXPECT_FALSE(QFileInfo(link).isSymLink());
+}
+
