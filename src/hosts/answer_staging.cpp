@@ -97,7 +97,7 @@ bool AnswerStaging::writeBuffer(QString* error)
             return false;
         nextCheckAt_ = written_ + kCheckEvery;
     }
-    if (file_->write(buffer_) != buffer_.size()) {
+    if (!writeAll(file_.get(), buffer_)) {
         *error = storeFileError(QStringLiteral("Cannot write"), file_->fileTemplate(), file_->errorString());
         return false;
     }

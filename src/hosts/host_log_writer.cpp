@@ -39,6 +39,18 @@ QString storeFileError(const QString& what, const QString& path, const QString& 
     return QStringLiteral("%1 %2: %3").arg(what, QDir::toNativeSeparators(path), reason);
 }
 
+bool writeAll(QFileDevice* file, QByteArrayView bytes)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const qint64 written = file->write(bytes.data() + done, bytes.size() - done);
+        if (written <= 0)
+            return false;
+        done += qsizetype(written);
+    }
+    return true;
+}
+
 QFileDevice* HostLogWriter::File::device() const
 {
     return replacement ? static_cast<QFileDevice*>(replacement.get()) : appended.get();
@@ -49,7 +61,7 @@ bool HostLogWriter::File::flush(QString* error)
     if (pending.isEmpty())
         return true;
     QFileDevice* file = device();
-    if (file->write(pending) != pending.size()) {
+    if (!writeAll(file, pending)) {
         *error = storeFileError(QStringLiteral("Cannot write"), path, file->errorString());
         return false;
     }

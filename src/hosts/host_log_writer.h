@@ -4,6 +4,7 @@
 #include "event_record.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 #include <array>
@@ -17,6 +18,10 @@ namespace corvatrix {
 
 // "<what> <path>: <reason>", the description of a store file that failed.
 QString storeFileError(const QString& what, const QString& path, const QString& reason);
+
+// Writes all of bytes; false when the file takes no more (a disk that fills
+// takes part of a write, and the next one says why in file->errorString()).
+bool writeAll(QFileDevice* file, QByteArrayView bytes);
 
 // The three data files of one host while an audit writes the chosen logs
 // into them. Until commit() the store keeps its old content: appended files

@@ -10,8 +10,10 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 
+#include <cstdlib>
 #include <map>
 
+#include <sys/mount.h>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -464,5 +466,83 @@ TEST_F(AuditTest, NoRoomForTheRecordsIsToldBeforeWriting)
     EXPECT_EQ(entries(data).size(), 3);
 }
 
+// A file system of its own, small enough to fill in a test (mounting needs root).
+class SmallFileSystem {
+public:
+    explicit SmallFileSystem(qint64 bytes)
+    {
+        QByteArray path = QDir::tempPath().toLocal8Bit() + "/corvatrix-small-XXXXXX";
+        if (!::mkdtemp(path.data()))
+            return;
+        path_ = QString::fromLocal8Bit(path);
+        const QByteArray options = "size=" + QByteArray::number(bytes) + ",mode=0700";
+        mounted_ = ::mount("tmpfs", path.constData(), "tmpfs", MS_NOSUID | MS_NODEV, options.constData()) == 0;
+    }
+    ~SmallFileSystem()
+    {
+        if (mounted_)
+            ::umount2(QFile::encodeName(path_).constData(), MNT_DETACH);
+        if (!path_.isEmpty())
+            QDir(path_).removeRecursively();
+    }
+    bool mounted() const { return mounted_; }
+    QString path() const { return path_; }
+    // Grows a filler file until only `room` bytes are left free.
+    void leave(qint64 room) const
+    {
+        QFile filler(path_ + QStringLiteral("/filler"));
+        if (!filler.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
+            return;
+        const QByteArray block(4096, 'f');
+        while (diskSpaceOf(path_).available > room && filler.write(block) == block.size()) {
+        }
+    }
+
+private:
+    QString path_;
+    bool mounted_ = false;
+};
+
+// The disk fills up in the middle of an append: every host file stays byte
+// for byte as it was, and the error says the system's own reason.
+TEST_F(AuditTest, ADiskThatFillsDuringAnAppendLeavesEveryFileAsItWas)
+{
+    SmallFileSystem disk(4 << 20);
+    if (!disk.mounted())
+        GTEST_SKIP() << "a small file system cannot be mounted here (needs root)";
+    hosts.addHost("alpha", {{"generate", 2000}, {"pageSize", 500}});
+    start();
+    settings.logFolder = disk.path() + QStringLiteral("/logs/");
+    settings.option = AuditOption::Append;
+    const QString h = host();
+    prefill(h);
+    const QByteArray before[] = {readFile(file(h, LogKind::System)), readFile(file(h, LogKind::Application)),
+                                 readFile(file(h, LogKind::Security))};
+    // When the answer is staged (about 540 KB), room is left for it but not
+    // for the records too; the space is not told, so nothing is refused ahead.
+    bool filled = false;
+    engine->setDiskSpaceProbe([&](const QString&) {
+        if (!filled)
+            disk.leave(700 << 10);
+        filled = true;
+        return DiskSpace{};
+    });
+    EXPECT_EQ(audit(h, QStringLiteral("full")), AuditStat::Error);
+    EXPECT_TRUE(engine->lastError().endsWith(u"No space left on device")) << engine->lastError().toStdString();
+    EXPECT_EQ(readFile(file(h, LogKind::System)), before[0]);
+    EXPECT_EQ(readFile(file(h, LogKind::Application)), before[1]);
+    EXPECT_EQ(readFile(file(h, LogKind::Security)), before[2]);
+    EXPECT_EQ(entries(settings.logFolder + QStringLiteral("Data")).size(), 3);
+
+    // With no room at all even the activity line (of a new day's log) is
+    // lost: panel 1 says so.
+    disk.leave(0);
+    engine->setClock([] { return kNow.addDays(1); });
+    EXPECT_EQ(audit(QStringLiteral("a|b"), QStringLiteral("full")), AuditStat::Error);
+    EXPECT_TRUE(panels.texts[1].contains(u"The activity log was not written")) << panels.texts[1].toStdString();
+    EXPECT_TRUE(panels.texts[1].contains(u"No space left on device")) << panels.texts[1].toStdString();
+}
+
 }  // namespace
 }  // namespace corvatrix
+
