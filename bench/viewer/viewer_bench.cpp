@@ -1,16 +1,24 @@
 // Times View Event Logs over a generated store of one host with N records in
 // each of its three logs, against the same filter done by awk -F'|' over the
 // same files, and reports the peak memory against three times the files' size.
+//
+// With --huge it times View Event Logs of a host whose System log holds one
+// record with a 15 MB message, then one with a 50 MB message, among normal
+// records, until the list showing that record has been painted; each case runs
+// in its own process so that each peak memory is its own.
 
+#include "event_list_view.h"
 #include "log_loader.h"
 #include "store_paths.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStringList>
+#include <QTableView>
 #include <QTemporaryDir>
 
 #include <sys/resource.h>
@@ -18,6 +26,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 using namespace corvatrix;
@@ -53,7 +62,21 @@ QByteArray makeMessage(Lcg& rng)
     return text;
 }
 
-qint64 writeLog(const QString& path, LogKind kind, int records, Lcg& rng)
+// A message of about `bytes` bytes: words, "~" line breaks and a few letters
+// outside ASCII, as long descriptions carry them.
+QByteArray makeHugeMessage(qint64 bytes, Lcg& rng)
+{
+    QByteArray text;
+    text.reserve(bytes + 512);
+    while (text.size() < bytes) {
+        text += makeMessage(rng);
+        text += rng.next(20) == 0 ? "~Gr\xc3\xb6\xc3\x9f" "e: " : " ";
+    }
+    return text;
+}
+
+// `huge`, when not empty, is the message of an error record after the fourth.
+qint64 writeLog(const QString& path, LogKind kind, int records, Lcg& rng, const QByteArray& huge = {})
 {
     static const char* const kSources[] = {"Service Control Manager", "EventLog", "Security", "Application Error",
                                            "MsiInstaller", "Userenv", "W32Time", "Tcpip"};
@@ -77,6 +100,8 @@ qint64 writeLog(const QString& path, LogKind kind, int records, Lcg& rng)
                   + kCodes[rng.next(sizeof(kCodes) / sizeof(kCodes[0]))] + '|'
                   + (rng.next(3) == 0 ? QByteArray("N/A") : QByteArray("CORP\\user") + QByteArray::number(rng.next(40)))
                   + "|BENCHHOST|" + makeMessage(rng) + "\r\n";
+        if (i == 3 && !huge.isEmpty())
+            buffer += "error|01/02/2024|10:11:12|Application Error|1001|N/A|BENCHHOST|" + huge + "\r\n";
         if (buffer.size() > (1 << 20)) {
             file.write(buffer);
             buffer.clear();
@@ -162,9 +187,97 @@ double median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
-}  // namespace
+double peakMemoryMb()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024.0;
+}
 
-int main(int argc, char** argv)
+// A host with `records` normal records in each log and, in its System log,
+// one record with a message of `megabytes` MB.
+qint64 writeHugeStore(const QString& folder, int megabytes, int records)
+{
+    ensureStoreFolder(folder, kDataFolderName);
+    Lcg rng;
+    qint64 bytes = 0;
+    for (LogKind kind : {LogKind::Security, LogKind::System, LogKind::Application}) {
+        const QByteArray huge = kind == LogKind::System ? makeHugeMessage(qint64(megabytes) << 20, rng) : QByteArray();
+        const qint64 size = writeLog(hostLogFilePath(folder, kHost, kind), kind, records, rng, huge);
+        if (size < 0)
+            return -1;
+        bytes += size;
+    }
+    return bytes;
+}
+
+// View Event Logs of the store in `folder`, timed until the System list,
+// which shows the huge record, has been painted.
+int runHugeCase(int argc, char** argv, const QString& folder, int megabytes, int runs)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    HeadlessTarget target(folder);
+    // The list as the main window shows it, wide enough for every column.
+    QTableView* list = createEventList(nullptr, "SystemList", &target.eventList(LogKind::System));
+    list->resize(1200, 500);
+    list->show();
+    QCoreApplication::processEvents();
+    const double peakBefore = peakMemoryMb();
+
+    std::vector<double> times;
+    for (int run = 0; run < runs; ++run) {
+        const auto t0 = std::chrono::steady_clock::now();
+        ViewEventLog(target, kHost);
+        QCoreApplication::processEvents();
+        list->viewport()->repaint();
+        times.push_back(seconds(std::chrono::steady_clock::now() - t0));
+    }
+    const EventListModel& model = target.eventList(LogKind::System);
+    qsizetype longest = 0;
+    for (int r = 0; r < model.rowCount(); ++r)
+        longest = std::max(longest, model.rows().fieldUtf8(r, 7).size());
+    std::printf("%d MB message: View Event Logs and paint %.3f s (median of %d), peak memory %.1f MiB "
+                "(%.1f MiB before loading), %lld rows, longest message kept %.1f MB\n",
+                megabytes, median(times), runs, peakMemoryMb(), peakBefore, static_cast<long long>(target.rows()),
+                longest / 1e6);
+    std::fflush(stdout);
+    delete list;
+    return longest >= (qint64(megabytes) << 20) ? 0 : 1;
+}
+
+// Runs this tool again with `args`; false when that run failed.
+bool runSelf(const QStringList& args)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(QCoreApplication::applicationFilePath(), args);
+    return child.waitForFinished(-1) && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;
+}
+
+// Each store is written and each case is run in a process of its own, so that
+// each peak memory is the load's own (a child starts with the peak of the
+// process it was forked from).
+int runHugeCases(int argc, char** argv, int records, int runs)
+{
+    QCoreApplication app(argc, argv);
+    int result = 0;
+    for (int megabytes : {15, 50}) {
+        QTemporaryDir temp;
+        const QString mb = QString::number(megabytes);
+        if (!runSelf({QStringLiteral("--write-huge-mb"), mb, QStringLiteral("--dir"), temp.path(),
+                      QStringLiteral("--records"), QString::number(records)})
+            || !runSelf({QStringLiteral("--huge-mb"), mb, QStringLiteral("--dir"), temp.path(),
+                         QStringLiteral("--runs"), QString::number(runs)})) {
+            std::fprintf(stderr, "the %d MB case failed\n", megabytes);
+            result = 1;
+        }
+    }
+    return result;
+}
+
+int runAwkComparison(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     int records = 100000;
@@ -236,9 +349,7 @@ int main(int argc, char** argv)
                                  .arg(awkParts.value(0), awkParts.value(2), awkParts.value(3));
     const bool same = target.panelText(3) == expected && QString::number(target.rows()) == awkParts.value(1);
 
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    const double peakMb = usage.ru_maxrss / 1024.0;
+    const double peakMb = peakMemoryMb();
     const double limitMb = 3.0 * bytes / (1024.0 * 1024.0);
     const double load = median(loadTimes);
     const double awkTime = median(awkTimes);
@@ -259,4 +370,46 @@ int main(int argc, char** argv)
     std::printf("load no slower than awk: %s; memory under 3x: %s; counts agree: %s\n", load <= awkTime ? "yes" : "NO",
                 peakMb < limitMb ? "yes" : "NO", same ? "yes" : "NO");
     return same ? 0 : 1;
+}
+
+}  // namespace
+
+// viewer_bench [--records N] [--runs N] [--dir PATH]
+// viewer_bench --huge [--records N] [--runs N]
+int main(int argc, char** argv)
+{
+    bool huge = false;
+    int hugeMb = 0;
+    int writeMb = 0;
+    int records = 10000;
+    int runs = 1;
+    const char* dir = "";
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--huge") == 0)
+            huge = true;
+        else if (std::strcmp(argv[i], "--huge-mb") == 0 && i + 1 < argc)
+            hugeMb = std::atoi(argv[++i]);
+        else if (std::strcmp(argv[i], "--write-huge-mb") == 0 && i + 1 < argc)
+            writeMb = std::atoi(argv[++i]);
+        else if (std::strcmp(argv[i], "--dir") == 0 && i + 1 < argc)
+            dir = argv[++i];
+        else if (std::strcmp(argv[i], "--records") == 0 && i + 1 < argc)
+            records = std::atoi(argv[++i]);
+        else if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc)
+            runs = std::max(1, std::atoi(argv[++i]));
+    }
+    if (writeMb > 0) {
+        const qint64 bytes = writeHugeStore(QString::fromLocal8Bit(dir), writeMb, records);
+        if (bytes < 0) {
+            std::fprintf(stderr, "cannot write the store in %s\n", dir);
+            return 2;
+        }
+        std::printf("store: 3 logs x %d records and one %d MB message, %.1f MB\n", records, writeMb, bytes / 1e6);
+        return 0;
+    }
+    if (hugeMb > 0)
+        return runHugeCase(argc, argv, QString::fromLocal8Bit(dir), hugeMb, runs);
+    if (huge)
+        return runHugeCases(argc, argv, records, runs);
+    return runAwkComparison(argc, argv);
 }

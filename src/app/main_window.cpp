@@ -149,6 +149,7 @@ MainWindow::MainWindow(AppContext context, QWidget* parent)
     buildRightPages();
     buildFilterRow();
     buildStatusBar();
+    store_.reportRefusalsTo(this);
 
     scheduleTimer_ = new QTimer(this);
     scheduleTimer_->setObjectName(QStringLiteral("tmrAutoAudit"));

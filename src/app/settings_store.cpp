@@ -1,5 +1,7 @@
 #include "settings_store.h"
 
+#include "services.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -76,11 +78,28 @@ QString SettingsStore::ReadRegValue(RootKey, const QString& subKey, const QStrin
     return text;
 }
 
-void SettingsStore::WriteRegValue(RootKey, const QString& subKey, const QString& valueName, int type,
+bool SettingsStore::isReadOnly() const
+{
+    struct stat info {};
+    return ::stat(QFile::encodeName(path_).constData(), &info) == 0 && !(info.st_mode & S_IWUSR);
+}
+
+QString SettingsStore::readOnlyText() const
+{
+    return QStringLiteral("Settings not saved: %1 is read-only").arg(QDir::toNativeSeparators(path_));
+}
+
+bool SettingsStore::WriteRegValue(RootKey, const QString& subKey, const QString& valueName, int type,
                                   const QString& value)
 {
     if (type != REG_SZ)
-        return;
+        return true;
+    // The owner made the file read-only: neither its mode nor its content is ours to change.
+    if (isReadOnly()) {
+        if (refusals_)
+            refusals_->setPanelText(1, readOnlyText());
+        return false;
+    }
     ensurePrivateFile(path_);
     QSettings settings(path_, QSettings::IniFormat);
     settings.beginGroup(groupFor(subKey));
@@ -88,6 +107,7 @@ void SettingsStore::WriteRegValue(RootKey, const QString& subKey, const QString&
     settings.endGroup();
     settings.sync();  // a failed write leaves the earlier value; nothing is reported
     ::chmod(QFile::encodeName(path_).constData(), 0600);
+    return true;
 }
 
 QString SettingsStore::read(const QString& valueName) const
@@ -95,9 +115,9 @@ QString SettingsStore::read(const QString& valueName) const
     return ReadRegValue(RootKey::LocalMachine, kSettingsKeyForRead, valueName);
 }
 
-void SettingsStore::write(const QString& valueName, const QString& value)
+bool SettingsStore::write(const QString& valueName, const QString& value)
 {
-    WriteRegValue(RootKey::LocalMachine, kSettingsKeyForWrite, valueName, REG_SZ, value);
+    return WriteRegValue(RootKey::LocalMachine, kSettingsKeyForWrite, valueName, REG_SZ, value);
 }
 
 QString NotFoundToEmpty(const QString& text)

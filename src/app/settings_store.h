@@ -4,6 +4,8 @@
 
 namespace corvatrix {
 
+class StatusPanels;
+
 // Root keys of the store; only one is used.
 enum class RootKey { LocalMachine };
 
@@ -18,7 +20,9 @@ inline const QString kSettingsKeyForRead = QStringLiteral("SOFTWARE\\QuarnvelCor
 inline const QString kNotFound = QStringLiteral("Not Found");
 
 // The program's settings: text values kept in an INI file that only its owner
-// may read or write. Reads that fail give "Not Found"; writes never report.
+// may read or write. Reads that fail give "Not Found"; writes raise no error.
+// A file its owner has made read-only is left as it is: writes to it store
+// nothing and are refused, which the Settings window and the main window say.
 class SettingsStore {
 public:
     explicit SettingsStore(QString iniPath);
@@ -26,18 +30,28 @@ public:
     const QString& filePath() const { return path_; }
 
     QString ReadRegValue(RootKey root, const QString& subKey, const QString& valueName) const;
-    void WriteRegValue(RootKey root, const QString& subKey, const QString& valueName, int type,
+    // False when the write was refused because the file is read-only.
+    bool WriteRegValue(RootKey root, const QString& subKey, const QString& valueName, int type,
                        const QString& value);
 
     // The program's own key.
     QString read(const QString& valueName) const;
-    void write(const QString& valueName, const QString& value);
+    bool write(const QString& valueName, const QString& value);
+
+    // The file exists without its owner's write permission. Judged by the mode
+    // bits, not by trying: root may open any file for writing.
+    bool isReadOnly() const;
+    // "Settings not saved: <path> is read-only"
+    QString readOnlyText() const;
+    // Every refused write sets panel 1 of these panels to readOnlyText().
+    void reportRefusalsTo(StatusPanels* panels) { refusals_ = panels; }
 
     // ~/.config/Corvatrix/corvatrix.ini (or the test location in test mode).
     static QString defaultPath();
 
 private:
     QString path_;
+    StatusPanels* refusals_ = nullptr;
 };
 
 // The empty text for exactly "Not Found", else the text unchanged.

@@ -360,18 +360,24 @@ void SettingsWindow::LoadSettings()
     host_.applyViewOptions(view);
 }
 
+void SettingsWindow::showSaved(const QString& text)
+{
+    // A read-only store took none of the values: say so instead.
+    st1_->setText(store_.isReadOnly() ? store_.readOnlyText() : text);
+}
+
 void SettingsWindow::saveAuditTab()
 {
     const WaitCursor wait;
     saveAuditSettings(store_, fields());
-    st1_->setText(QStringLiteral("Audit Settings Saved...."));
+    showSaved(QStringLiteral("Audit Settings Saved...."));
 }
 
 void SettingsWindow::saveCredentialsTab()
 {
     const WaitCursor wait;
     saveCredentialSettings(store_, fields());
-    st1_->setText(QStringLiteral("Credential Settings Saved...."));
+    showSaved(QStringLiteral("Credential Settings Saved...."));
 }
 
 void SettingsWindow::saveScheduleTab()
@@ -382,7 +388,7 @@ void SettingsWindow::saveScheduleTab()
     host_.setScheduleTimerEnabled(f.scheduleEnabled);
     if (!f.scheduleEnabled)
         host_.statusPanels().setPanelText(5, QString());
-    st1_->setText(QStringLiteral("Schedule Audit Settings Saved...."));
+    showSaved(QStringLiteral("Schedule Audit Settings Saved...."));
 }
 
 void SettingsWindow::saveMailTab()
@@ -392,7 +398,7 @@ void SettingsWindow::saveMailTab()
         return;
     const WaitCursor wait;
     saveMailSettings(store_, f);
-    st1_->setText(QStringLiteral("Email Settings Saved...."));
+    showSaved(QStringLiteral("Email Settings Saved...."));
 }
 
 }  // namespace corvatrix

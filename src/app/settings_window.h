@@ -60,6 +60,7 @@ private:
     QGroupBox* buildCredentialsFrame();
     QGroupBox* buildScheduleFrame();
     QGroupBox* buildMailFrame();
+    void showSaved(const QString& text);
     void tabClicked(int index);
     void hourChanged(int value);
     void minuteChanged(int value);

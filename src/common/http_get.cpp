@@ -40,6 +40,11 @@ size_t writeBody(char* data, size_t size, size_t count, void* user)
     return bytes;
 }
 
+bool isHttps(const QByteArray& url)
+{
+    return url.trimmed().toLower().startsWith("https:");
+}
+
 struct EasyHandle {
     CURL* h = curl_easy_init();
     ~EasyHandle() { if (h) curl_easy_cleanup(h); }
@@ -65,18 +70,17 @@ HttpResult CurlHttpGet::get(const QString& url)
 
     Sink sink;
     char errorBuffer[CURL_ERROR_SIZE] = {};
-    const QByteArray urlBytes = url.toUtf8();
+    QByteArray address = url.toUtf8();
     const QByteArray userAgent = "Corvatrix/" + programVersion().toUtf8();
     const QByteArray caFile = qgetenv("SSL_CERT_FILE");
 
-    curl_easy_setopt(h, CURLOPT_URL, urlBytes.constData());
     curl_easy_setopt(h, CURLOPT_USERAGENT, userAgent.constData());
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorBuffer);
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);  // no SIGALRM games in a threaded program
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(h, CURLOPT_MAXREDIRS, kMaxRedirects);
+    // Redirects are followed below, one at a time: libcurl could only be told
+    // which schemes to follow, not that https must never lead back to http.
+    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, static_cast<long>(timeoutSeconds_));
     curl_easy_setopt(h, CURLOPT_TIMEOUT, static_cast<long>(timeoutSeconds_));
     curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxBodyBytes));
@@ -88,10 +92,33 @@ HttpResult CurlHttpGet::get(const QString& url)
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &writeBody);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);
 
-    const CURLcode rc = curl_easy_perform(h);
-
+    CURLcode rc = CURLE_OK;
     long status = 0;
-    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+    for (long redirects = 0;; ++redirects) {
+        curl_easy_setopt(h, CURLOPT_URL, address.constData());
+        sink = Sink();
+        errorBuffer[0] = '\0';
+        rc = curl_easy_perform(h);
+        status = 0;
+        curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+        const char* location = nullptr;
+        if (rc != CURLE_OK || sink.tooLarge || status / 100 != 3
+            || curl_easy_getinfo(h, CURLINFO_REDIRECT_URL, &location) != CURLE_OK || !location)
+            break;
+        if (redirects == kMaxRedirects) {
+            rc = CURLE_TOO_MANY_REDIRECTS;
+            break;
+        }
+        // An answer that came over TLS is only worth something if every hop did.
+        const QByteArray next(location);
+        if (isHttps(address) && !isHttps(next)) {
+            result.httpStatus = static_cast<int>(status);
+            result.error = QStringLiteral("not following a redirect from https to plain http (%1)")
+                               .arg(QString::fromUtf8(next));
+            return result;
+        }
+        address = next;
+    }
     result.httpStatus = static_cast<int>(status);
 
     if (sink.tooLarge || rc == CURLE_FILESIZE_EXCEEDED) {

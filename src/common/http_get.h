@@ -19,9 +19,10 @@ public:
     virtual HttpResult get(const QString& url) = 0;
 };
 
-// libcurl: bounded time-outs, at most three redirects (http and https only),
-// certificate checks always on (system trust store plus the CA file named by
-// SSL_CERT_FILE when set), and an answer larger than 64 KiB counts as a failure.
+// libcurl: bounded time-outs, at most three redirects (http and https only,
+// never from https back to http), certificate checks always on (system trust
+// store plus the CA file named by SSL_CERT_FILE when set), and an answer
+// larger than 64 KiB counts as a failure.
 class CurlHttpGet : public HttpGet {
 public:
     explicit CurlHttpGet(int timeoutSeconds = 15);

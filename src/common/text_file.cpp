@@ -5,6 +5,7 @@ namespace corvatrix {
 
 namespace {
 constexpr qsizetype kBlock = 1 << 20;
+}  // namespace
 
 // Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
 bool isValidUtf8(QByteArrayView bytes)
@@ -44,7 +45,6 @@ bool isValidUtf8(QByteArrayView bytes)
     }
     return true;
 }
-}  // namespace
 
 QString decodeLine(QByteArrayView bytes)
 {

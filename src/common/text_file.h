@@ -13,6 +13,8 @@ namespace corvatrix {
 // messages keep the host's own lone line breaks). A line that is not valid UTF-8
 // is read as Latin-1, so files written by older tools still load.
 QString decodeLine(QByteArrayView bytes);
+// Strict UTF-8, as decodeLine judges a line.
+bool isValidUtf8(QByteArrayView bytes);
 
 // Reads a file line by line in large blocks.
 class LineReader {

@@ -37,6 +37,48 @@ namespace {
 constexpr size_t kFirstChunk = size_t(256) << 10;
 constexpr size_t kChunk = size_t(4) << 20;
 
+// Sort keys are decoded up to this many characters; only rows whose keys tie
+// that far are compared on their whole texts.
+constexpr qsizetype kSortKeyLimit = 4096;
+
+bool isContinuation(unsigned char c)
+{
+    return (c & 0xC0) == 0x80;
+}
+
+QString utf8Prefix(QByteArrayView utf8, qsizetype maxUnits, bool* cut)
+{
+    // No character takes fewer bytes than UTF-16 units, so a field of at most
+    // maxUnits bytes fits as it is.
+    if (utf8.size() <= maxUnits || maxUnits < 1) {
+        if (cut)
+            *cut = maxUnits < 1 && !utf8.isEmpty();
+        return maxUnits < 1 ? QString() : QString::fromUtf8(utf8);
+    }
+    const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
+    qsizetype units = 0;
+    qsizetype end = 0;
+    for (; end < utf8.size(); ++end) {
+        if (isContinuation(p[end]))
+            continue;
+        // A four-byte sequence becomes a surrogate pair.
+        const qsizetype needed = p[end] >= 0xF0 ? 2 : 1;
+        if (units + needed > maxUnits)
+            break;
+        units += needed;
+    }
+    QString text = QString::fromUtf8(utf8.first(end));
+    bool more = end < utf8.size();
+    // Stray continuation bytes decode to one replacement character each.
+    if (text.size() > maxUnits) {
+        text.truncate(text.at(maxUnits - 1).isHighSurrogate() ? maxUnits - 1 : maxUnits);
+        more = true;
+    }
+    if (cut)
+        *cut = more;
+    return text;
+}
+
 }  // namespace
 
 EventRows::TextChunk::TextChunk(size_t minimum, bool first)
@@ -138,19 +180,40 @@ QString EventRows::field(qsizetype index, int field) const
     return QString::fromUtf8(fieldUtf8(index, field));
 }
 
+QString EventRows::fieldPrefix(qsizetype index, int field, qsizetype maxUnits, bool* cut) const
+{
+    return utf8Prefix(fieldUtf8(index, field), maxUnits, cut);
+}
+
 void EventRows::sortByField(int key, Qt::SortOrder order)
 {
     const size_t n = rows_.size();
     std::vector<QString> keys(n);
-    for (size_t i = 0; i < n; ++i)
-        keys[i] = field(static_cast<qsizetype>(i), key);
+    std::vector<bool> cut(n);
+    for (size_t i = 0; i < n; ++i) {
+        bool rest = false;
+        keys[i] = fieldPrefix(static_cast<qsizetype>(i), key, kSortKeyLimit, &rest);
+        cut[i] = rest;
+    }
+    // Case-insensitive comparison goes character by character, so keys that
+    // differ within their common length order their whole texts too.
+    auto compare = [&](quint32 a, quint32 b) {
+        if (!cut[a] && !cut[b])
+            return QString::compare(keys[a], keys[b], Qt::CaseInsensitive);
+        const qsizetype common = std::min(keys[a].size(), keys[b].size());
+        const QStringView ka = QStringView(keys[a]).first(common);
+        const int c = ka.compare(QStringView(keys[b]).first(common), Qt::CaseInsensitive);
+        if (c != 0)
+            return c;
+        return QString::compare(field(a, key), field(b, key), Qt::CaseInsensitive);
+    };
     std::vector<quint32> perm(n);
     std::iota(perm.begin(), perm.end(), 0u);
     const bool descending = order == Qt::DescendingOrder;
     // Ties fall back to the order the rows were added in, so a sort never
     // depends on an earlier one.
     std::sort(perm.begin(), perm.end(), [&](quint32 a, quint32 b) {
-        const int c = QString::compare(keys[a], keys[b], Qt::CaseInsensitive);
+        const int c = compare(a, b);
         if (c != 0)
             return descending ? c > 0 : c < 0;
         return before(rows_[a], rows_[b]);
@@ -206,6 +269,15 @@ QString EventListModel::cell(int row, int column) const
     return rows_.field(row, column);
 }
 
+QString EventListModel::displayText(int row, int column) const
+{
+    bool cut = false;
+    QString text = rows_.fieldPrefix(row, column, kCellTextLimit, &cut);
+    if (cut)
+        text += u'\u2026';
+    return text;
+}
+
 int EventListModel::icon(int row) const
 {
     return row >= 0 && row < rows_.size() ? rows_.row(row).icon : 0;
@@ -255,7 +327,7 @@ QVariant EventListModel::data(const QModelIndex& index, int role) const
     case Qt::DisplayRole:
         if (!rows_.hasField(row, index.column()))
             return {};
-        return rows_.field(row, index.column());
+        return displayText(row, index.column());
     case Qt::DecorationRole: {
         const int image = rows_.row(row).icon;
         if (index.column() == 0 && image > 0 && image <= images_.size())

@@ -58,6 +58,10 @@ public:
     bool hasField(qsizetype index, int field) const;
     QByteArrayView fieldUtf8(qsizetype index, int field) const;
     QString field(qsizetype index, int field) const;
+    // At most the first `maxUnits` UTF-16 units of a field, decoded from only as
+    // much of its UTF-8 as they need, never ending inside a character; `cut`
+    // tells whether the field goes on.
+    QString fieldPrefix(qsizetype index, int field, qsizetype maxUnits, bool* cut = nullptr) const;
 
     // Orders the rows by the text of one field, without regard to case; rows
     // of equal text keep the order in which they were added.
@@ -95,6 +99,10 @@ class EventListModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     static constexpr int kColumns = 8;
+    // A cell shows at most this many characters of its field, then "…": a
+    // message of many megabytes would otherwise be decoded and laid out
+    // whenever its cell is painted.
+    static constexpr qsizetype kCellTextLimit = 4096;
     static const QStringList& headers();
 
     explicit EventListModel(QObject* parent = nullptr);
@@ -107,9 +115,12 @@ public:
     void appendRows(EventRows rows);
     const EventRows& rows() const { return rows_; }
 
-    // Cells by 0-based row and column (0 item text, 1..7 sub-items).
+    // Cells by 0-based row and column (0 item text, 1..7 sub-items): the
+    // whole stored text.
     bool hasCell(int row, int column) const;
     QString cell(int row, int column) const;
+    // What the list paints: the cell's text up to kCellTextLimit characters.
+    QString displayText(int row, int column) const;
     int icon(int row) const;
     bool isHighlighted(int row) const;
 

@@ -22,6 +22,23 @@ bool isAscii(QByteArrayView bytes)
 constexpr int kTypeField = 0;
 constexpr int kEventField = 4;
 
+// A Latin-1 line as UTF-8, without going through UTF-16.
+void latin1ToUtf8(QByteArrayView latin1, QByteArray& out)
+{
+    out.resize(latin1.size() * 2);
+    char* to = out.data();
+    for (char c : latin1) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b < 0x80) {
+            *to++ = c;
+        } else {
+            *to++ = static_cast<char>(0xC0 | (b >> 6));
+            *to++ = static_cast<char>(0x80 | (b & 0x3F));
+        }
+    }
+    out.truncate(to - out.data());
+}
+
 QByteArrayView fieldOf(QByteArrayView line, const FieldSplit& split, int field)
 {
     return line.sliced(split.start[field], split.end[field] - split.start[field]);
@@ -67,14 +84,20 @@ LogFileRead readLogFile(const QString& path, LogKind kind, bool appAuditFailures
     QByteArray converted;
     while (reader.nextBytes(raw)) {
         const qint64 count = read.records++;
-        // Stored as UTF-8 whatever the file held, so cells decode one way.
+        // Stored as UTF-8 whatever the file held, so cells decode one way. A
+        // line already in UTF-8 is taken as it is: one of many megabytes is
+        // neither decoded nor copied here.
         QByteArrayView line = raw;
         qsizetype characters = raw.size();
         if (!isAscii(raw)) {
-            const QString text = decodeLine(raw);
-            characters = text.size();
-            converted = text.toUtf8();
-            line = converted;
+            if (isValidUtf8(raw)) {
+                // Only a line this short can be less than two characters.
+                if (raw.size() <= 4)
+                    characters = QString::fromUtf8(raw).size();
+            } else {
+                latin1ToUtf8(raw, converted);
+                line = converted;
+            }
         }
         if (characters < 2)
             continue;

@@ -1,4 +1,5 @@
 #include "about_window.h"
+#include "program_info.h"
 #include "support/main_window_fixture.h"
 #include "support/paint_watch.h"
 
@@ -33,7 +34,7 @@ TEST_F(AboutUpdateTest, LinksShowTheHandAndOpenThroughTheDesktop)
     EXPECT_EQ(about->cursor().shape(), Qt::ArrowCursor);
     ASSERT_EQ(shell.opened.size(), 4u);
     EXPECT_EQ(shell.opened[0].first.scheme(), "mailto");
-    EXPECT_EQ(shell.opened[3].first.scheme(), "http");
+    EXPECT_EQ(shell.opened[3].first, QUrl(makerServer()));  // the web site: https unless the build says otherwise
     EXPECT_FALSE(about->findChild<QLabel*>(QStringLiteral("Label4"))->text().isEmpty());
 
     // Closing discards it; the next activation loads it again with the text.

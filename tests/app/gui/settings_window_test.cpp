@@ -2,10 +2,12 @@
 #include "up_down.h"
 
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTableView>
 #include <QTimer>
 
 using namespace corvatrix;
@@ -88,6 +90,52 @@ TEST_F(SettingsWindowTest, SavesStoreTheirTabAndSayItInTheStatusLine)
     click("Command3");
     EXPECT_EQ(form()->statusText(), "Email Settings Saved....");
     EXPECT_EQ(store().read(QStringLiteral("mailfrom")), "corvatrix@example.org");
+}
+
+TEST_F(SettingsWindowTest, SavesAndViewOptionsOverAReadOnlyStoreSayItAndLeaveTheFile)
+{
+    store().write(QStringLiteral("LogPath"), QStringLiteral("/stored/"));
+    start();
+    field<QLineEdit>("txtLogPath")->setText(QStringLiteral("/edited/"));
+    field<QLineEdit>("txtRecipient")->setText(QStringLiteral("ops@example.org"));
+    field<QLineEdit>("txtSmtpServer")->setText(QStringLiteral("smtp.example.org"));
+    field<QLineEdit>("txtSender")->setText(QStringLiteral("corvatrix@example.org"));
+    const QString refusal = QStringLiteral("Settings not saved: %1 is read-only").arg(settingsPath());
+    const QFile::Permissions readOnly = QFile::ReadOwner | QFile::ReadGroup;
+    const QFile::Permissions others = ~QFile::Permissions(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser);
+    auto fileBytes = [this] {
+        QFile f(settingsPath());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+    };
+
+    const std::pair<const char*, const char*> saves[] = {
+        {"cmdAuditSave", "Audit Settings Saved...."},
+        {"Command2", "Credential Settings Saved...."},
+        {"Command7", "Schedule Audit Settings Saved...."},
+        {"Command3", "Email Settings Saved...."},
+    };
+    for (const auto& [button, saved] : saves) {
+        ASSERT_TRUE(QFile::setPermissions(settingsPath(), QFile::ReadOwner | QFile::WriteOwner));
+        click(button);
+        EXPECT_EQ(form()->statusText(), QLatin1String(saved));
+
+        ASSERT_TRUE(QFile::setPermissions(settingsPath(), readOnly));
+        const QByteArray before = fileBytes();
+        click(button);
+        EXPECT_EQ(form()->statusText(), refusal) << button;
+        EXPECT_EQ(fileBytes(), before) << button;
+        EXPECT_EQ(QFileInfo(settingsPath()).permissions() & others, readOnly) << button;
+    }
+
+    // A view option from the menu still applies; only storing it fails.
+    window->setPanelText(1, QString());
+    QAction* grid = menuItem(QStringLiteral("shogrid"));
+    grid->trigger();
+    EXPECT_TRUE(grid->isChecked());
+    EXPECT_TRUE(window->findChild<QTableView*>(QStringLiteral("SystemList"))->showGrid());
+    EXPECT_EQ(window->panelText(1), refusal);
+    EXPECT_EQ(store().read(QStringLiteral("showgrid")), "Not Found");
+    EXPECT_EQ(QFileInfo(settingsPath()).permissions() & others, readOnly);
 }
 
 TEST_F(SettingsWindowTest, ScheduleSaveSwitchesTheTimer)

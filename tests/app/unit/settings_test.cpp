@@ -1,4 +1,5 @@
 #include "scramble.h"
+#include "services.h"
 #include "settings_fields.h"
 #include "settings_store.h"
 
@@ -18,6 +19,11 @@ protected:
     QTemporaryDir dir;
     QString path() const { return dir.filePath(QStringLiteral("cfg/corvatrix.ini")); }
     SettingsStore store{path()};
+    QByteArray fileBytes() const
+    {
+        QFile f(path());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+    }
     const QString dataFolder = QStringLiteral("/home/user/.local/share/Corvatrix");
 
     SettingsFields load(ViewOptions* viewOut = nullptr)
@@ -70,6 +76,52 @@ TEST_F(SettingsTest, StoreFileIsOwnerOnly)
     store.write(QStringLiteral("ArcPath"), QStringLiteral("/srv/arc/"));
     EXPECT_EQ(QFileInfo(path()).permissions() & (QFile::ReadOther | QFile::ReadGroup), QFile::Permissions());
     EXPECT_EQ(store.read(QStringLiteral("LogPath")), "/srv/logs/");
+}
+
+TEST_F(SettingsTest, AFileWithoutItsOwnersWriteBitIsLeftAloneAndItsWritesAreRefused)
+{
+    struct Panels : StatusPanels {
+        QString texts[5];
+        void setPanelText(int panel, const QString& text) override { texts[panel - 1] = text; }
+        QString panelText(int panel) const override { return texts[panel - 1]; }
+    };
+    using P = QFile::Permission;
+    const QFile::Permissions owner = P::ReadOwner | P::WriteOwner;
+    struct Case {
+        const char* name;
+        QFile::Permissions mode;
+        bool refused;
+        QFile::Permissions after;
+    };
+    // Tests run as root, who may open any of these for writing: only the mode bits tell.
+    const Case cases[] = {
+        {"0400", P::ReadOwner, true, P::ReadOwner},
+        {"0444", P::ReadOwner | P::ReadGroup | P::ReadOther, true, P::ReadOwner | P::ReadGroup | P::ReadOther},
+        {"0000", {}, true, {}},
+        {"0644", owner | P::ReadGroup | P::ReadOther, false, owner},  // made private again
+        {"0200", P::WriteOwner, false, owner},
+    };
+    const QString refusal = QStringLiteral("Settings not saved: %1 is read-only").arg(path());
+    for (const Case& c : cases) {
+        QFile::remove(path());
+        SettingsStore fresh(path());
+        ASSERT_TRUE(fresh.write(QStringLiteral("LogPath"), QStringLiteral("/srv/logs/")));
+        ASSERT_TRUE(QFile::setPermissions(path(), c.mode));
+        Panels panels;
+        fresh.reportRefusalsTo(&panels);
+        const QByteArray before = fileBytes();
+
+        EXPECT_EQ(fresh.isReadOnly(), c.refused) << c.name;
+        EXPECT_EQ(fresh.write(QStringLiteral("LogPath"), QStringLiteral("/other/")), !c.refused) << c.name;
+        EXPECT_EQ(QFileInfo(path()).permissions() & ~QFile::Permissions(P::ReadUser | P::WriteUser | P::ExeUser),
+                  c.after)
+            << c.name;
+        EXPECT_EQ(fresh.read(QStringLiteral("LogPath")), c.refused ? "/srv/logs/" : "/other/") << c.name;
+        EXPECT_EQ(panels.panelText(1), c.refused ? refusal : QString()) << c.name;
+        if (c.refused) {
+            EXPECT_EQ(fileBytes(), before) << c.name;
+        }
+    }
 }
 
 TEST_F(SettingsTest, FlagsCountOnlyForExactlyTrue)

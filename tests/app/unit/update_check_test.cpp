@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -64,30 +65,23 @@ private:
 };
 
 // A python3 web server on a port the kernel picks; it prints "Serving HTTP on <host> port <n>"
-// once its socket listens.
+// once its socket listens. Besides the files of its folder it answers
+// /redirect/<percent-encoded address>/<rest> with a 302 to <address>/<rest>
+// ("here" as the address: to /<rest> on itself).
 class LoopbackHttpServer {
 public:
-    bool startPlain(const QString& folder)
-    {
-        return start({QStringLiteral("-u"), QStringLiteral("-m"), QStringLiteral("http.server"), QStringLiteral("0"),
-                      QStringLiteral("--bind"), QStringLiteral("127.0.0.1"), QStringLiteral("--directory"), folder});
-    }
+    bool startPlain(const QString& folder) { return start({folder}); }
 
     bool startTls(const QString& folder, const QString& certFile, const QString& keyFile)
     {
-        static const char* script = R"(
-import functools, http.server, ssl, sys
-folder, cert, key = sys.argv[1:4]
-handler = functools.partial(http.server.SimpleHTTPRequestHandler, directory=folder)
-server = http.server.HTTPServer(("127.0.0.1", 0), handler)
-context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-context.load_cert_chain(cert, key)
-server.socket = context.wrap_socket(server.socket, server_side=True)
-print("Serving HTTP on 127.0.0.1 port %d" % server.server_address[1], flush=True)
-server.serve_forever()
-)";
         tls_ = true;
-        return start({QStringLiteral("-c"), QString::fromLatin1(script), folder, certFile, keyFile});
+        return start({folder, certFile, keyFile});
+    }
+
+    // The base address that redirects every request to `target`'s same path.
+    QString redirectingTo(const QString& target) const
+    {
+        return base() + QStringLiteral("/redirect/") + QString::fromLatin1(QUrl::toPercentEncoding(target));
     }
 
     ~LoopbackHttpServer()
@@ -106,7 +100,28 @@ server.serve_forever()
 private:
     bool start(const QStringList& arguments)
     {
-        process_.start(QStringLiteral("python3"), arguments);
+        static const char* script = R"(
+import functools, http.server, ssl, sys, urllib.parse
+class Handler(http.server.SimpleHTTPRequestHandler):
+    def do_GET(self):
+        if not self.path.startswith("/redirect/"):
+            return super().do_GET()
+        target, _, rest = self.path[len("/redirect/"):].partition("/")
+        target = urllib.parse.unquote(target)
+        self.send_response(302)
+        self.send_header("Location", ("" if target == "here" else target) + "/" + rest)
+        self.send_header("Content-Length", "0")
+        self.end_headers()
+server = http.server.HTTPServer(("127.0.0.1", 0), functools.partial(Handler, directory=sys.argv[1]))
+if len(sys.argv) > 3:
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(sys.argv[2], sys.argv[3])
+    server.socket = context.wrap_socket(server.socket, server_side=True)
+print("Serving HTTP on 127.0.0.1 port %d" % server.server_address[1], flush=True)
+server.serve_forever()
+)";
+        process_.start(QStringLiteral("python3"), QStringList{QStringLiteral("-u"), QStringLiteral("-c"),
+                                                              QString::fromLatin1(script)} + arguments);
         if (!process_.waitForStarted(10000))
             return false;
         static const QRegularExpression banner(QStringLiteral("Serving HTTP on \\S+ port (\\d+)"));
@@ -330,6 +345,66 @@ TEST(UpdateCheckTlsTest, TrustsTheCaNamedBySslCertFile)
         << untrusted.error.toStdString();
     EXPECT_EQ(trusted.outcome, Outcome::Newer) << trusted.error.toStdString();
     EXPECT_EQ(trusted.latestVersion, QStringLiteral("1.4.0"));
+}
+
+// The update file is trusted only if every hop brought it over TLS: a redirect
+// from https to plain http is refused, whatever the plain server would answer.
+TEST(UpdateCheckRedirectTest, FollowsUpToThreeRedirectsButNeverFromHttpsToHttp)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    ASSERT_TRUE(makeTestPki(folder.path())) << "openssl failed";
+    // Which version comes back tells which server answered.
+    for (const auto& [name, version] : {std::pair{"tls", "1.4.0"}, std::pair{"plain", "9.9.9"}}) {
+        ASSERT_TRUE(QDir(folder.path()).mkpath(QLatin1String(name) + QStringLiteral("/downloads")));
+        QFile update(folder.filePath(QLatin1String(name) + QStringLiteral("/downloads/zovupdate.txt")));
+        ASSERT_TRUE(update.open(QIODevice::WriteOnly));
+        update.write(version);
+    }
+    LoopbackHttpServer tls;
+    LoopbackHttpServer plain;
+    ASSERT_TRUE(tls.startTls(folder.filePath(QStringLiteral("tls")), folder.filePath(QStringLiteral("server.pem")),
+                             folder.filePath(QStringLiteral("server.key"))));
+    ASSERT_TRUE(plain.startPlain(folder.filePath(QStringLiteral("plain"))));
+
+    const QString https = tls.base();
+    const QString http = plain.base();
+    const struct {
+        const char* name;
+        QString base;
+        Outcome outcome;
+        const char* latest;
+        const char* error;  // part of the reason of a failure
+    } cases[] = {
+        {"https to https", tls.redirectingTo(https), Outcome::Newer, "1.4.0", ""},
+        {"relative, on https", tls.redirectingTo(QStringLiteral("here")), Outcome::Newer, "1.4.0", ""},
+        {"http to https", plain.redirectingTo(https), Outcome::Newer, "1.4.0", ""},
+        {"three redirects", plain.redirectingTo(plain.redirectingTo(plain.redirectingTo(http))), Outcome::Newer,
+         "9.9.9", ""},
+        {"https to http", tls.redirectingTo(http), Outcome::FetchFailed, "", "from https to plain http"},
+        {"https to https to http", tls.redirectingTo(tls.redirectingTo(http)), Outcome::FetchFailed, "",
+         "from https to plain http"},
+        {"http to https to http", plain.redirectingTo(tls.redirectingTo(http)), Outcome::FetchFailed, "",
+         "from https to plain http"},
+        {"four redirects", plain.redirectingTo(plain.redirectingTo(plain.redirectingTo(plain.redirectingTo(http)))),
+         Outcome::FetchFailed, "", "redirects"},
+    };
+
+    const QByteArray saved = qgetenv("SSL_CERT_FILE");
+    const bool wasSet = qEnvironmentVariableIsSet("SSL_CERT_FILE");
+    qputenv("SSL_CERT_FILE", folder.filePath(QStringLiteral("ca.pem")).toLocal8Bit());
+    CurlHttpGet get(10);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const UpdateCheck result = CheckForNewVersion(get, c.base, QStringLiteral("1.3.0"));
+        EXPECT_EQ(result.outcome, c.outcome) << result.error.toStdString();
+        EXPECT_EQ(result.latestVersion, QLatin1String(c.latest));
+        EXPECT_TRUE(result.error.contains(QLatin1String(c.error))) << result.error.toStdString();
+    }
+    if (wasSet)
+        qputenv("SSL_CERT_FILE", saved);
+    else
+        qunsetenv("SSL_CERT_FILE");
 }
 
 }  // namespace

@@ -228,6 +228,29 @@ TEST_F(EventDetailsTest, ClipboardLookupAndClose)
     EXPECT_EQ(details()->windowTitle(), "System Log: ");
 }
 
+TEST_F(EventDetailsTest, AHugeMessageIsCutInTheListButWholeInTheWindowAndOnTheClipboard)
+{
+    // 100,000 characters with line breaks and letters outside ASCII.
+    const QByteArray message = QByteArray("Gr\xc3\xb6\xc3\x9f" "e~zei ").repeated(10000);
+    const QString whole = QString::fromUtf8(message);
+    ASSERT_EQ(whole.size(), 100000);
+    logStore.write(QStringLiteral("PC1"), "system", {record("error", "1", "Src", message)});
+    startOnPc1();
+
+    EventListModel* list = model("SystemList");
+    const QString shown = list->data(list->index(0, 7), Qt::DisplayRole).toString();
+    EXPECT_EQ(shown, whole.left(EventListModel::kCellTextLimit) + QChar(0x2026));
+    EXPECT_EQ(list->cell(0, 7), whole);
+
+    open("SystemList", 0);
+    EXPECT_EQ(field("txtDesc"), QString(whole).replace(u'~', u'\n'));
+    const QString described = QString(whole).replace(u'~', QStringLiteral("\r\n"));
+    EXPECT_EQ(details()->fields().description, described);
+    press("cmdClipboard");
+    const QString copied = QGuiApplication::clipboard()->text();
+    EXPECT_TRUE(copied.endsWith(QStringLiteral("\r\nMessage:\t") + described)) << copied.size() << " characters copied";
+}
+
 TEST_F(EventDetailsTest, AListRefilledWithFewerRowsEndsTheSteps)
 {
     writeTenRows();

@@ -144,6 +144,64 @@ TEST_F(EventListModelTest, SortedFlagPlacesLaterRowsAndOffLeavesThemWhereTheyAre
     EXPECT_EQ(column(model, 0), (QStringList{"z", "y"}));
 }
 
+TEST_F(EventListModelTest, HugeCellsShowABoundedPrefixWhileCellKeepsTheWholeText)
+{
+    constexpr qsizetype limit = EventListModel::kCellTextLimit;
+    const QString pile = QString::fromUtf16(u"\U0001F4E6");  // a surrogate pair in UTF-16
+    struct Case {
+        const char* name;
+        QString message;
+        qsizetype shown;  // UTF-16 units shown before the "…"; -1: the whole text, no "…"
+    };
+    const Case cases[] = {
+        {"ascii", QString(100000, u'x'), limit},
+        {"exactly the limit", QString(limit, u'y'), -1},
+        {"one more", QString(limit + 1, u'z'), limit},
+        {"two-byte", QString(100000, QChar(0x00e9)), limit},
+        {"three-byte", QString(100000, QChar(0x20ac)), limit},
+        // The pair that would end at limit + 1 is left out whole.
+        {"pairs", QStringLiteral("a") + pile.repeated(50000), limit - 1},
+        {"pairs ending at the limit", pile.repeated(limit / 2), -1},
+        {"line breaks kept", QStringLiteral("a~b\nc").repeated(20000), limit},
+    };
+    EventRows rows;
+    for (const Case& c : cases)
+        rows.append(QString(QStringLiteral("information|d|t|s|1|u|c|") + c.message), 3);
+    model.appendRows(std::move(rows));
+
+    for (int r = 0; r < model.rowCount(); ++r) {
+        const Case& c = cases[r];
+        const QString shown = model.data(model.index(r, 7), Qt::DisplayRole).toString();
+        const QString expected = c.shown < 0 ? c.message : c.message.left(c.shown) + QChar(0x2026);
+        EXPECT_EQ(shown, expected) << c.name << ": " << shown.size() << " units shown";
+        EXPECT_EQ(model.cell(r, 7), c.message) << c.name;
+        EXPECT_FALSE(model.data(model.index(r, 7), Qt::ToolTipRole).isValid()) << c.name;
+        EXPECT_FALSE(model.data(model.index(r, 7), Qt::SizeHintRole).isValid()) << c.name;
+    }
+}
+
+TEST_F(EventListModelTest, LongTextsThatTieOnTheirFirstThousandsOfCharactersSortByTheirWholeText)
+{
+    const QByteArray as(5000, 'a');
+    const QByteArray pair = "\xf0\x9f\x93\xa6";  // a surrogate pair in UTF-16
+    // Keys cut inside the pair: they tie on what is decoded of them.
+    const QByteArray pairs0 = QByteArray(4095, 'a') + pair + "0";
+    const QByteArray pairs1 = QByteArray(4095, 'a') + pair + "1";
+    EventRows rows;
+    for (const QByteArray& text : {QByteArray("b"), as + "c", pairs1, as, pairs0, QByteArray(5000, 'A') + "b"})
+        rows.append(QByteArrayView("x|" + text), 3);
+    model.appendRows(std::move(rows));
+
+    model.sortBy(1, Qt::AscendingOrder);
+    const QStringList expected{QString::fromLatin1(as), QString::fromLatin1(QByteArray(5000, 'A') + "b"),
+                               QString::fromLatin1(as + "c"), QString::fromUtf8(pairs0), QString::fromUtf8(pairs1),
+                               QStringLiteral("b")};
+    EXPECT_EQ(column(model, 1), expected);
+    model.sortBy(1, Qt::DescendingOrder);
+    QStringList reversed(expected.crbegin(), expected.crend());
+    EXPECT_EQ(column(model, 1), reversed);
+}
+
 TEST(ColumnSortTest, SameColumnReversesOtherColumnStartsAscending)
 {
     struct Click {

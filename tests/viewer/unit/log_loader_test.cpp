@@ -137,11 +137,26 @@ TEST_F(ReadLogFileTest, LinesEndAtCrAndUndecodableLinesReadAsLatin1)
                    "error|d|t|s|1|u|c|first\nsecond\r"          // a lone LF stays in the message
                    "Fehler|d|t|s|2|u|c|M\xe4rz\r\n"             // Latin-1
                    "\xc3\x9c" "berwachung|d|t|s|3|u|c|\xc3\xa9t\xc3\xa9\r\n"  // UTF-8, not a type
-                   "warning|d|t|s|4|u|c|\xc3\xa9t\xc3\xa9");    // no line end at the end
+                   "warning|d|t|s|4|u|c|\xc3\xa9t\xc3\xa9\r\n"
+                   "\xc3\xa9");    // one character is too short; no line end at the end
     const LogFileRead r = read("system", LogKind::System);
-    EXPECT_EQ(r.records, 4);
+    EXPECT_EQ(r.records, 5);
+    EXPECT_EQ(r.lastShownCount, 3);
     EXPECT_EQ(column(r.rows, 7), (QStringList{"first\nsecond", QString::fromUtf16(u"M\u00e4rz"),
                                               QString::fromUtf16(u"\u00e9t\u00e9")}));
+}
+
+TEST_F(ReadLogFileTest, LinesLongerThanAReadBlockAreStoredWhole)
+{
+    // The reader works in 1 MiB blocks: these lines span two, the UTF-8 one
+    // with a character cut by the block boundary.
+    const QByteArray utf8 = "error|d|t|s|1|u|c|x" + QByteArray("\xc3\xa9").repeated(600000);
+    const QByteArray latin1 = "error|d|t|s|2|u|c|" + QByteArray("\xe4").repeated(1100000);
+    store.writeRaw(QStringLiteral("PC1"), "system", utf8 + "\r\n" + latin1 + "\r\n");
+    const LogFileRead r = read("system", LogKind::System);
+    ASSERT_EQ(r.rows.size(), 2);
+    EXPECT_EQ(r.rows.fieldUtf8(0, 7), utf8.mid(18));
+    EXPECT_EQ(r.rows.fieldUtf8(1, 7), QByteArray("\xc3\xa4").repeated(1100000));
 }
 
 TEST_F(ReadLogFileTest, MissingAndUnreadableFiles)
