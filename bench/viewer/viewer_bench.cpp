@@ -7,6 +7,7 @@
 // records, until the list showing that record has been painted; each case runs
 // in its own process so that each peak memory is its own.
 
+#include "event_details_window.h"
 #include "event_list_view.h"
 #include "log_loader.h"
 #include "store_paths.h"
@@ -236,12 +237,29 @@ int runHugeCase(int argc, char** argv, const QString& folder, int megabytes, int
     }
     const EventListModel& model = target.eventList(LogKind::System);
     qsizetype longest = 0;
-    for (int r = 0; r < model.rowCount(); ++r)
-        longest = std::max(longest, model.rows().fieldUtf8(r, 7).size());
+    int hugeRow = 0;
+    for (int r = 0; r < model.rowCount(); ++r) {
+        if (model.rows().fieldUtf8(r, 7).size() > longest) {
+            longest = model.rows().fieldUtf8(r, 7).size();
+            hugeRow = r;
+        }
+    }
     std::printf("%d MB message: View Event Logs and paint %.3f s (median of %d), peak memory %.1f MiB "
                 "(%.1f MiB before loading), %lld rows, longest message kept %.1f MB\n",
                 megabytes, median(times), runs, peakMemoryMb(), peakBefore, static_cast<long long>(target.rows()),
                 longest / 1e6);
+    // The Event Details window shows the whole message.
+    const auto t0 = std::chrono::steady_clock::now();
+    auto* details = new EventDetailsWindow({list, list, list}, [](const QString&, const QString&) {}, nullptr);
+    details->fillFromRow(model, hugeRow);
+    details->resize(800, 600);
+    details->show();
+    QCoreApplication::processEvents();
+    details->repaint();
+    std::printf("%d MB message: Event Details filled and painted %.3f s, peak memory %.1f MiB, %lld characters shown\n",
+                megabytes, seconds(std::chrono::steady_clock::now() - t0), peakMemoryMb(),
+                static_cast<long long>(details->fields().description.size()));
+    delete details;
     std::fflush(stdout);
     delete list;
     return longest >= (qint64(megabytes) << 20) ? 0 : 1;

@@ -2,6 +2,7 @@
 
 #include "event_list_model.h"
 #include "event_types.h"
+#include "long_text_box.h"
 #include "qt_services.h"
 
 #include <QClipboard>
@@ -110,9 +111,8 @@ EventDetailsWindow::EventDetailsWindow(const std::array<QTableView*, 3>& lists, 
     addField(QStringLiteral("Source"), sourceLabel_);
     addField(QStringLiteral("Event ID"), eventIdLabel_);
     fields->addWidget(new QLabel(QStringLiteral("Description:"), this), row++, 0, 1, 3);
-    descriptionBox_ = new QPlainTextEdit(this);
+    descriptionBox_ = new LongTextBox(this);
     descriptionBox_->setObjectName(QStringLiteral("txtDesc"));
-    descriptionBox_->setReadOnly(true);
     fields->addWidget(descriptionBox_, row, 0, 1, 3);
     fields->setRowStretch(row, 1);
     fields->setColumnStretch(2, 1);
@@ -179,7 +179,7 @@ void EventDetailsWindow::fillFromRow(const EventListModel& model, int row)
 void EventDetailsWindow::setDescription(const QString& message)
 {
     description_ = detailsDescription(message);
-    descriptionBox_->setPlainText(QString(description_).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    descriptionBox_->setText(QString(description_).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
 }
 
 void EventDetailsWindow::setDetailsCursor(const DetailsCursor& cursor)

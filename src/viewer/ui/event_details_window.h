@@ -17,6 +17,7 @@ class QTableView;
 namespace corvatrix {
 
 class EventListModel;
+class LongTextBox;
 
 // DetailsCursor: what the window knows of the list it shows, as the texts of
 // its hidden fields TxtListName, txtListIndex and txtListSize.
@@ -72,7 +73,7 @@ private:
     QLabel* computerLabel_ = nullptr;
     QLabel* sourceLabel_ = nullptr;
     QLabel* eventIdLabel_ = nullptr;
-    QPlainTextEdit* descriptionBox_ = nullptr;
+    LongTextBox* descriptionBox_ = nullptr;
     QLabel* typePicture_ = nullptr;
     QLabel* statusText_ = nullptr;
     QLineEdit* listNameField_ = nullptr;

@@ -1,5 +1,6 @@
 #include "event_details_window.h"
 #include "gui/viewer_fixture.h"
+#include "long_text_box.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -19,7 +20,7 @@ protected:
     QString field(const char* name) const
     {
         if (QString::fromLatin1(name) == QLatin1String("txtDesc"))
-            return details()->findChild<QPlainTextEdit*>(QStringLiteral("txtDesc"))->toPlainText();
+            return details()->findChild<LongTextBox*>(QStringLiteral("txtDesc"))->text();
         return details()->findChild<QLabel*>(QLatin1String(name))->text();
     }
     QString status() const { return field("St1"); }
