@@ -2,6 +2,7 @@
 
 #include "about_window.h"
 #include "alert_ignore_page.h"
+#include "analysis_controller.h"
 #include "analysis_summary_page.h"
 #include "background_work.h"
 #include "event_list_model.h"
@@ -164,11 +165,14 @@ MainWindow::MainWindow(AppContext context, QWidget* parent)
     startUp();
     wireHosts();
     wireViewer();
+    wireAnalysis();
 }
 
 MainWindow::~MainWindow()
 {
     // The subsystems watch this window's widgets: they go before the widgets do.
+    delete analysis_;
+    analysis_ = nullptr;
     delete viewer_;
     viewer_ = nullptr;
     delete hosts_;
@@ -414,6 +418,33 @@ void MainWindow::wireViewer()
     connect(m.lookUpEvent, &QAction::triggered, viewer_, &LogViewer::lookUpShownEvent);
     connect(m.addSummaryToAlertList, &QAction::triggered, viewer_, &LogViewer::addSummaryCodeToAlertList);
     connect(m.lookUpSummaryCode, &QAction::triggered, viewer_, &LogViewer::lookUpSummaryCode);
+}
+
+// The search, the overall analysis and the graph window.
+void MainWindow::wireAnalysis()
+{
+    AnalysisContext c;
+    c.page = searchPage_;
+    c.summary = summaryPage_;
+    c.lists = {systemModel_, applicationModel_, securityModel_};
+    c.summaryMenu = menus_.summaryMenu;
+    c.window = this;
+    c.panels = this;
+    c.progress = this;
+    c.work = work_;
+    c.logFolder = [this] { return liveSettings().txtLogPath; };
+    c.highlightAlerts = [this] { return menus_.highlightPatterns->isChecked(); };
+    c.alertPatterns = [this] { return alertIgnorePage_->alerts().entries(); };
+    c.selectedHost = [this] { return selectedHostField_->text(); };
+    c.setTabPicture = [this](int tab, int picture) { setTabPicture(tab, picture); };
+    c.showSummaryTab = [this] { selectMainTab(4); };
+    c.selectedTabKey = [this] { return selectedTabKey_; };
+    c.dataFolder = context_.dataFolder;
+    c.makerServer = context_.makerServer;
+    c.prompts = context_.prompts;
+    c.shell = context_.shell;
+    analysis_ = new AnalysisController(std::move(c), this);
+    connect(menus_.viewGraph, &QAction::triggered, analysis_, &AnalysisController::viewGraph);
 }
 
 void MainWindow::SetMenuItemIcon(const QString& key, QAction* item)
@@ -721,6 +752,8 @@ void MainWindow::toolbarButtonClick(int index)
         {5, m.exportHostList}, {7, m.fullAuditAll},     {8, m.customAuditAll},     {10, m.highlightPatterns},
         {11, m.showGrid},     {12, m.hideIgnored},      {13, m.settings},          {16, m.help},
     };
+    if (index == 15)
+        analysis_->exportShownLogToHtml();
     for (const auto& [number, item] : mirrors) {
         if (index == number)
             item->trigger();

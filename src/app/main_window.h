@@ -28,6 +28,7 @@ namespace corvatrix {
 
 class AboutWindow;
 class AlertIgnorePage;
+class AnalysisController;
 class AnalysisSummaryPage;
 class BackgroundWork;
 class EventListModel;
@@ -119,6 +120,7 @@ public:
     const MainMenus& menus() const { return menus_; }
     HostsController* hosts() const { return hosts_; }
     LogViewer* viewer() const { return viewer_; }
+    AnalysisController* analysis() const { return analysis_; }
     AnalysisSummaryPage* summaryPage() const { return summaryPage_; }
     BackgroundWork& backgroundWork() const { return *work_; }
     QTimer* autoAuditTimer() const { return scheduleTimer_; }
@@ -159,6 +161,7 @@ private:
     void startUp();
     void wireHosts();
     void wireViewer();
+    void wireAnalysis();
     void bringToFront(QFrame* filterFrame);
     void hostTabClicked();
     void mainTabClicked();
@@ -204,6 +207,7 @@ private:
 
     HostsController* hosts_ = nullptr;
     LogViewer* viewer_ = nullptr;
+    AnalysisController* analysis_ = nullptr;
 
     std::vector<std::pair<int, QAction*>> toolbarButtons_;
     std::vector<std::pair<QString, QIcon>> menuIcons_;

@@ -66,7 +66,8 @@ class ShellOpener {
 public:
     enum class Show { Normal, Maximised };
     virtual ~ShellOpener() = default;
-    virtual void open(const QUrl& url, Show show = Show::Normal) = 0;
+    // False when the desktop has nothing to hand it to.
+    virtual bool open(const QUrl& url, Show show = Show::Normal) = 0;
 };
 
 }  // namespace corvatrix

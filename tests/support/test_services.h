@@ -92,8 +92,13 @@ private:
 
 class RecordingShellOpener : public ShellOpener {
 public:
-    void open(const QUrl& url, Show show) override { opened.push_back({url, show}); }
+    bool open(const QUrl& url, Show show) override
+    {
+        opened.push_back({url, show});
+        return canOpen;
+    }
     std::vector<std::pair<QUrl, Show>> opened;
+    bool canOpen = true;  // false: the desktop has nothing to open it with
 };
 
 }  // namespace corvatrix::test

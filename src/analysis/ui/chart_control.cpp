@@ -133,7 +133,27 @@ ChartControl::ChartControl(const QStringList& columnNames, const QStringList& co
 
 int ChartControl::columnCount() const
 {
-    return int(names_.size());
+    return int(values_.size());
+}
+
+void ChartControl::setColumnCount(int count)
+{
+    count = std::clamp(count, 0, int(names_.size()));
+    if (count == int(values_.size()))
+        return;
+    while (int(values_.size()) > count)
+        values_.removeLast();
+    while (int(values_.size()) < count)
+        values_.append(QStringLiteral("0"));
+    column_ = std::clamp(column_, 1, std::max(1, count));
+    // The series are made for a number of columns: make them anew.
+    QChart* chart = view_->chart();
+    chart->removeAllSeries();
+    for (QAbstractAxis* axis : chart->axes()) {
+        chart->removeAxis(axis);
+        delete axis;
+    }
+    redraw();
 }
 
 void ChartControl::setColumn(int column)
@@ -214,8 +234,8 @@ void ChartControl::redraw()
             pie = p;
     }
     if (!bars) {
-        bars = buildBars(chart, names_, colours_, smallFont(this));
-        pie = buildPie(chart, colours_, int(names_.size()), smallFont(this));
+        bars = buildBars(chart, names_.mid(0, columnCount()), colours_, smallFont(this));
+        pie = buildPie(chart, colours_, columnCount(), smallFont(this));
     }
 
     qreal top = 0;

@@ -21,6 +21,8 @@ public:
     ChartControl(const QStringList& columnNames, const QStringList& colours, QWidget* parent = nullptr);
 
     int columnCount() const;
+    // Fewer or more columns (up to the names given); a new column holds "0".
+    void setColumnCount(int count);
     void setColumn(int column);  // 1-based; out of range is ignored
     int column() const;
     void setData(const QString& text);  // value of the current column; non-numbers count as 0

@@ -72,10 +72,10 @@ std::optional<QString> QtPrompts::pickSaveFile(const QString& initialFolder, con
     return pickFile(QFileDialog::AcceptSave, initialFolder, filters, title);
 }
 
-void DesktopShellOpener::open(const QUrl& url, Show)
+bool DesktopShellOpener::open(const QUrl& url, Show)
 {
-    // The desktop decides the window state; the result is not examined.
-    QDesktopServices::openUrl(url);
+    // The desktop decides the window state.
+    return QDesktopServices::openUrl(url);
 }
 
 WaitCursor::WaitCursor()

@@ -21,7 +21,7 @@ public:
 // Opens files and addresses with the desktop's default application.
 class DesktopShellOpener : public ShellOpener {
 public:
-    void open(const QUrl& url, Show show) override;
+    bool open(const QUrl& url, Show show) override;
 };
 
 // The hourglass for the life of a command.

@@ -64,6 +64,7 @@ void ReportList::mousePressEvent(QMouseEvent* event)
     QTableWidget::mousePressEvent(event);
     if (event->button() == Qt::RightButton)
         emit rightPressed(event->globalPosition().toPoint());
+    emit pressed(event->button(), event->globalPosition().toPoint());
 }
 
 }  // namespace corvatrix

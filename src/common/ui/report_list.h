@@ -23,6 +23,8 @@ public:
 signals:
     void rowClicked(int row);
     void rightPressed(const QPoint& globalPos);
+    // Any button, once the press has updated the selection.
+    void pressed(Qt::MouseButton button, const QPoint& globalPos);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;

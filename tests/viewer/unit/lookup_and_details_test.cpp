@@ -11,10 +11,11 @@ namespace {
 
 class RecordingShell : public ShellOpener {
 public:
-    void open(const QUrl& url, Show show) override
+    bool open(const QUrl& url, Show show) override
     {
         urls.append(url);
         shows.push_back(show);
+        return true;
     }
     QList<QUrl> urls;
     std::vector<Show> shows;

@@ -1,0 +1,104 @@
+#include "analysis_workbook.h"
+
+#include <xlsxwriter.h>
+
+#include <QFile>
+#include <QtEndian>
+
+#include <algorithm>
+#include <map>
+
+namespace corvatrix {
+
+namespace {
+
+// Rows and columns as libxlsxwriter counts them: from 0.
+constexpr lxw_row_t kHeaderRow = 11;  // row 12
+constexpr lxw_col_t kTypeColumn = 4;  // E
+// Rows 1 to 11 hold the picture.
+constexpr double kPictureHeight = 11 * 20.0;
+
+// Column widths in characters of the default font: the longest text and a little room.
+class Widths {
+public:
+    void note(lxw_col_t column, const QString& text)
+    {
+        double& width = widths_[column];
+        width = std::max(width, double(text.size()) * 1.1 + 2);
+    }
+    void apply(lxw_worksheet* sheet) const
+    {
+        for (const auto& [column, width] : widths_)
+            worksheet_set_column(sheet, column, column, std::min(width, 255.0), nullptr);
+    }
+
+private:
+    std::map<lxw_col_t, double> widths_;
+};
+
+}  // namespace
+
+bool writeAnalysisWorkbook(const QString& path, const QList<AnalysisSheet>& sheets, QString* error)
+{
+    const QByteArray file = QFile::encodeName(path);
+    lxw_workbook* workbook = workbook_new(file.constData());
+    if (!workbook) {
+        *error = QStringLiteral("Cannot create the workbook %1").arg(path);
+        return false;
+    }
+    lxw_format* bold = workbook_add_format(workbook);
+    format_set_bold(bold);
+    QString failure;
+    for (const AnalysisSheet& sheet : sheets) {
+        const QByteArray name = sheet.name.toUtf8();
+        lxw_worksheet* ws = workbook_add_worksheet(workbook, name.constData());
+        if (!ws) {
+            failure = QStringLiteral("Cannot add the sheet \"%1\"").arg(sheet.name);
+            break;
+        }
+        Widths widths;
+        auto write = [&](lxw_row_t row, lxw_col_t column, const QString& text, lxw_format* format) {
+            const QByteArray utf8 = text.toUtf8();
+            worksheet_write_string(ws, row, column, utf8.constData(), format);
+            widths.note(column, text);
+        };
+        if (!sheet.chartPicture.isEmpty()) {
+            lxw_image_options options{};
+            // A tall picture is scaled down to the rows above the tables.
+            const QByteArray& bmp = sheet.chartPicture;
+            const int height = bmp.size() >= 26 ? std::abs(qFromLittleEndian<qint32>(bmp.constData() + 22)) : 0;
+            options.x_scale = options.y_scale = height > kPictureHeight ? kPictureHeight / height : 1.0;
+            const lxw_error inserted = worksheet_insert_image_buffer_opt(
+                ws, 0, 0, reinterpret_cast<const unsigned char*>(bmp.constData()), size_t(bmp.size()), &options);
+            if (inserted != LXW_NO_ERROR) {
+                failure = QStringLiteral("Cannot place the chart picture: %1").arg(QString::fromUtf8(lxw_strerror(inserted)));
+                break;
+            }
+        }
+        for (qsizetype i = 0; i < sheet.headers.size(); ++i)
+            write(kHeaderRow, lxw_col_t(i), sheet.headers.at(i), bold);
+        for (qsizetype r = 0; r < sheet.rows.size(); ++r) {
+            const QStringList& row = sheet.rows.at(r);
+            for (qsizetype c = 0; c < row.size(); ++c)
+                write(kHeaderRow + 1 + lxw_row_t(r), lxw_col_t(c), row.at(c), nullptr);
+        }
+        write(kHeaderRow, kTypeColumn, QStringLiteral("Event Type"), bold);
+        write(kHeaderRow, kTypeColumn + 1, QStringLiteral("Occurances"), bold);
+        for (qsizetype i = 0; i < sheet.typeNames.size(); ++i) {
+            write(kHeaderRow + 1 + lxw_row_t(i), kTypeColumn, sheet.typeNames.at(i), nullptr);
+            write(kHeaderRow + 1 + lxw_row_t(i), kTypeColumn + 1, sheet.typeCounts.value(i), nullptr);
+        }
+        widths.apply(ws);
+    }
+    const lxw_error closed = workbook_close(workbook);
+    if (failure.isEmpty() && closed != LXW_NO_ERROR)
+        failure = QStringLiteral("Cannot write the workbook %1: %2").arg(path, QString::fromUtf8(lxw_strerror(closed)));
+    if (!failure.isEmpty()) {
+        QFile::remove(path);
+        *error = failure;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace corvatrix
