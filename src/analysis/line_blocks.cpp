@@ -1,0 +1,118 @@
+#include "line_blocks.h"
+
+#include "text_file.h"
+
+namespace corvatrix {
+
+namespace {
+// Large enough that a read costs little next to the search of its bytes,
+// small enough to stay in the cache while it is searched.
+constexpr qsizetype kBlockSize = qsizetype(1) << 20;
+}  // namespace
+
+LineBlockReader::LineBlockReader(const QString& path) : file_(path) {}
+
+bool LineBlockReader::open()
+{
+    // Blocks go straight into our buffer, not through QFile's.
+    if (!file_.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return false;
+    buffer_.resize(kBlockSize);
+    return true;
+}
+
+bool LineBlockReader::next(QByteArrayView& block)
+{
+    if (done_ || !file_.isOpen())
+        return false;
+    const qsizetype kept = filled_ - tail_;
+    if (kept > 0 && tail_ > 0)
+        std::memmove(buffer_.data(), buffer_.constData() + tail_, static_cast<size_t>(kept));
+    filled_ = kept;
+    tail_ = 0;
+    qsizetype begin = 0;
+    qsizetype searched = filled_;  // the kept bytes hold no CR
+    for (;;) {
+        // A line longer than the buffer: make room for the rest of it.
+        if (filled_ == buffer_.size())
+            buffer_.resize(buffer_.size() * 2);
+        char* data = buffer_.data();
+        const qint64 got = file_.read(data + filled_, buffer_.size() - filled_);
+        if (got < 0) {
+            failed_ = done_ = true;
+            return false;
+        }
+        if (got == 0) {
+            done_ = true;
+            if (filled_ > begin) {
+                block = QByteArrayView(data + begin, filled_ - begin);
+                return true;
+            }
+            return false;
+        }
+        if (skipLf_) {
+            // Only set when nothing was kept, so the new bytes start at 0.
+            skipLf_ = false;
+            if (data[0] == '\n')
+                begin = searched = 1;
+        }
+        filled_ += got;
+        const void* cr = memrchr(data + searched, '\r', static_cast<size_t>(filled_ - searched));
+        if (!cr) {
+            searched = filled_;
+            continue;
+        }
+        const qsizetype end = static_cast<const char*>(cr) - data + 1;
+        tail_ = end;
+        if (tail_ == filled_)
+            skipLf_ = true;
+        else if (data[tail_] == '\n')
+            ++tail_;
+        block = QByteArrayView(data + begin, end - begin);
+        return true;
+    }
+}
+
+bool isUtf8Line(QByteArrayView bytes)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const qsizetype n = bytes.size();
+    qsizetype i = 0;
+    while (i < n) {
+        for (; i + 8 <= n; i += 8) {
+            quint64 word;
+            std::memcpy(&word, p + i, 8);
+            if (word & 0x8080808080808080ULL)
+                break;
+        }
+        while (i < n && p[i] < 0x80)
+            ++i;
+        if (i == n)
+            return true;
+        // One multi-byte character, judged as isValidUtf8 judges it.
+        const unsigned char lead = p[i];
+        const qsizetype length = (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : (lead & 0xF8) == 0xF0 ? 4 : 0;
+        if (length == 0 || i + length > n || !isValidUtf8(bytes.sliced(i, length)))
+            return false;
+        i += length;
+    }
+    return true;
+}
+
+void latin1ToUtf8(QByteArrayView latin1, QByteArray& out)
+{
+    out.resize(latin1.size() * 2);
+    char* to = out.data();
+    for (char c : latin1) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b < 0x80) {
+            *to++ = c;
+        } else {
+            *to++ = static_cast<char>(0xC0 | (b >> 6));
+            *to++ = static_cast<char>(0x80 | (b & 0x3F));
+        }
+    }
+    out.truncate(to - out.data());
+}
+
+}  // namespace corvatrix

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QFile>
+#include <QString>
+
+#include <cstring>
+
+namespace corvatrix {
+
+// Reads a stored log in large blocks, each cut after its last line end, so
+// that a whole block can be searched at once and cut into lines with memchr.
+// Lines follow LineReader: a line ends at CR or CR LF, a lone LF stays in it.
+class LineBlockReader {
+public:
+    explicit LineBlockReader(const QString& path);
+    bool open();
+    QString errorString() const { return file_.errorString(); }
+
+    // The next run of whole lines. It begins at the start of a line and every
+    // line in it ends at a CR (the LF after one that ends the run is left out
+    // of the next run), except the file's last line. False at the end of the
+    // file, or when a read failed; an unfinished line is then dropped.
+    bool next(QByteArrayView& block);
+    bool failed() const { return failed_; }
+
+private:
+    QFile file_;
+    QByteArray buffer_;
+    qsizetype tail_ = 0;    // where the unfinished line kept from the last run begins
+    qsizetype filled_ = 0;  // bytes of buffer_ in use
+    bool skipLf_ = false;   // the last run ended at a CR whose LF is not read yet
+    bool done_ = false;
+    bool failed_ = false;
+};
+
+// Calls f(line) for each line of a run of whole lines.
+template <typename F>
+void forEachLine(QByteArrayView block, F&& f)
+{
+    const char* p = block.data();
+    const char* const end = p + block.size();
+    while (p < end) {
+        const auto* cr = static_cast<const char*>(std::memchr(p, '\r', static_cast<size_t>(end - p)));
+        const char* lineEnd = cr ? cr : end;
+        f(QByteArrayView(p, lineEnd - p));
+        if (!cr)
+            break;
+        p = cr + 1;
+        if (p < end && *p == '\n')
+            ++p;
+    }
+}
+
+inline bool isAsciiText(QByteArrayView bytes)
+{
+    const char* p = bytes.data();
+    const qsizetype n = bytes.size();
+    qsizetype i = 0;
+    for (; i + 8 <= n; i += 8) {
+        quint64 word;
+        std::memcpy(&word, p + i, 8);
+        if (word & 0x8080808080808080ULL)
+            return false;
+    }
+    for (; i < n; ++i) {
+        if (static_cast<unsigned char>(p[i]) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+// isValidUtf8, quicker over the long ASCII runs of stored messages.
+bool isUtf8Line(QByteArrayView bytes);
+
+// A line's text as decodeLine reads it: UTF-8 when the whole line is valid
+// UTF-8, Latin-1 otherwise.
+inline QString decodeAs(QByteArrayView bytes, bool utf8)
+{
+    return utf8 ? QString::fromUtf8(bytes) : QString::fromLatin1(bytes);
+}
+
+// A Latin-1 line as UTF-8, without going through UTF-16.
+void latin1ToUtf8(QByteArrayView latin1, QByteArray& out);
+
+}  // namespace corvatrix
