@@ -2,6 +2,8 @@
 
 #include "text_file.h"
 
+#include <algorithm>
+
 namespace corvatrix {
 
 namespace {
@@ -89,14 +91,76 @@ bool isUtf8Line(QByteArrayView bytes)
             ++i;
         if (i == n)
             return true;
-        // One multi-byte character, judged as isValidUtf8 judges it.
+        // One multi-byte character, judged as isValidUtf8 judges it; the
+        // two-byte ones of European letters without a call.
         const unsigned char lead = p[i];
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            if (i + 1 >= n || (p[i + 1] & 0xC0) != 0x80)
+                return false;
+            i += 2;
+            continue;
+        }
         const qsizetype length = (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : (lead & 0xF8) == 0xF0 ? 4 : 0;
         if (length == 0 || i + length > n || !isValidUtf8(bytes.sliced(i, length)))
             return false;
         i += length;
     }
     return true;
+}
+
+qsizetype appendFolded(QByteArrayView bytes, bool utf8, qsizetype maxCharacters, std::string& out)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const qsizetype n = bytes.size();
+    // The ASCII start, mostly the whole text, in one go.
+    qsizetype i = 0;
+    const qsizetype asciiEnd = std::min(n, maxCharacters);
+    while (i < asciiEnd && p[i] < 0x80)
+        ++i;
+    const size_t before = out.size();
+    out.resize(before + static_cast<size_t>(i));
+    for (qsizetype k = 0; k < i; ++k) {
+        const unsigned char c = p[k];
+        out[before + static_cast<size_t>(k)] = static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+    }
+    qsizetype characters = i;
+    for (; i < n && characters < maxCharacters; ++characters) {
+        char32_t c = p[i];
+        if (c < 0x80) {
+            out.push_back(static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c));
+            ++i;
+            continue;
+        }
+        if (!utf8) {
+            ++i;
+        } else if (c < 0xE0) {
+            c = ((c & 0x1F) << 6) | (p[i + 1] & 0x3F);
+            i += 2;
+        } else if (c < 0xF0) {
+            c = ((c & 0x0F) << 12) | ((p[i + 1] & 0x3F) << 6) | (p[i + 2] & 0x3F);
+            i += 3;
+        } else {
+            c = ((c & 0x07) << 18) | ((p[i + 1] & 0x3F) << 12) | ((p[i + 2] & 0x3F) << 6) | (p[i + 3] & 0x3F);
+            i += 4;
+        }
+        c = QChar::toCaseFolded(c);
+        if (c < 0x80) {
+            out.push_back(static_cast<char>(c));
+        } else if (c < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else if (c < 0x10000) {
+            out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else {
+            out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        }
+    }
+    return characters;
 }
 
 void latin1ToUtf8(QByteArrayView latin1, QByteArray& out)

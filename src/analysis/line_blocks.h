@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <cstring>
+#include <string>
 
 namespace corvatrix {
 
@@ -80,6 +81,12 @@ inline QString decodeAs(QByteArrayView bytes, bool utf8)
 {
     return utf8 ? QString::fromUtf8(bytes) : QString::fromLatin1(bytes);
 }
+
+// Appends the case folding of at most `maxCharacters` characters of a line's
+// text (bytes read as decodeAs reads them; when UTF-8, the bytes are a valid
+// line or a part of one cut between characters) to `out` as UTF-8, each
+// character folded as foldCase folds it. Returns the characters folded.
+qsizetype appendFolded(QByteArrayView bytes, bool utf8, qsizetype maxCharacters, std::string& out);
 
 // A Latin-1 line as UTF-8, without going through UTF-16.
 void latin1ToUtf8(QByteArrayView latin1, QByteArray& out);

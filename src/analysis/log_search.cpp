@@ -14,6 +14,11 @@
 #include <array>
 #include <cstring>
 #include <string>
+#include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace corvatrix {
 
@@ -28,13 +33,15 @@ constexpr int kEventField = 4;
 constexpr char kKelvinSign[] = "\xE2\x84\xAA";
 constexpr char kLongS[] = "\xC5\xBF";
 
-// Finds where the text may stand in a block of whole lines, and which lines
-// hold it. The text's longest run of characters that fold to ASCII (the whole
-// text when it is ASCII) is looked for byte-wise over the whole block, folded
-// to ASCII lower case with "|" read as a blank, by Horspool's skipping search.
-// For an ASCII text a hit is a match; lines holding a Kelvin sign or a long s
-// (when the run holds "k" or "s"), and every line a hit falls into for any
-// other text, are decoded and checked as searchLineMatches checks them.
+// Finds the lines of a block of whole lines that match the text, without
+// cutting the block into lines first. The text's longest run of characters
+// that fold to ASCII (the whole text when it is ASCII) is looked for byte-wise
+// over the whole block, folded to ASCII lower case with "|" read as a blank:
+// 16 places at a time for two of its rarer characters, then by Horspool's
+// skipping search at the block's end. For an ASCII text a hit is a match;
+// lines holding a Kelvin sign or a long s (when the run holds "k" or "s"), and
+// every line a hit falls into for any other text, are decoded and checked as
+// searchLineMatches checks them.
 class TextFinder {
 public:
     explicit TextFinder(const QString& text) : text_(text)
@@ -76,6 +83,7 @@ public:
         for (int b = 0; b < 256; ++b)
             fold_[size_t(b)] = static_cast<unsigned char>(b >= 'A' && b <= 'Z' ? b + ('a' - 'A') : b == '|' ? ' ' : b);
         const size_t m = anchor_.size();
+        pickProbes();
         shift_.fill(m);
         for (size_t k = 0; k + 1 < m; ++k) {
             for (int b = 0; b < 256; ++b) {
@@ -144,7 +152,28 @@ private:
     enum class Mode { None, Every, NonAscii, Exact, Checked };
     static constexpr size_t kNone = size_t(-1);
 
+    // Where the anchor stands first at or after `from`.
     size_t findAnchor(const char* data, size_t size, size_t from) const
+    {
+#if defined(__SSE2__)
+        const size_t at = findBySse2(data, size, from);
+        if (at != kNone)
+            return at;
+#endif
+        return findByHorspool(data, size, from);
+    }
+
+    bool matchesAt(const char* data, size_t at) const
+    {
+        const auto* hay = reinterpret_cast<const unsigned char*>(data + at);
+        for (size_t k = 0; k < anchor_.size(); ++k) {
+            if (fold_[hay[k]] != static_cast<unsigned char>(anchor_[k]))
+                return false;
+        }
+        return true;
+    }
+
+    size_t findByHorspool(const char* data, size_t size, size_t from) const
     {
         const size_t m = anchor_.size();
         const auto* hay = reinterpret_cast<const unsigned char*>(data);
@@ -163,6 +192,66 @@ private:
         }
         return kNone;
     }
+
+    // Two characters of the anchor that are seldom in text, and the bytes
+    // that fold to each.
+    void pickProbes()
+    {
+        // English letters from the most to the least frequent; others are rarer still.
+        static constexpr std::string_view kFrequent = " etaoinshrdlcumwfgypbvkjxqz";
+        auto rank = [](char c) {
+            const size_t at = kFrequent.find(c);
+            return at == std::string_view::npos ? kFrequent.size() : at;
+        };
+        const size_t m = anchor_.size();
+        size_t first = m - 1;
+        for (size_t k = 0; k < m; ++k) {
+            if (rank(anchor_[k]) > rank(anchor_[first]))
+                first = k;
+        }
+        size_t second = first == 0 ? m - 1 : 0;
+        for (size_t k = 0; k < m; ++k) {
+            if (k != first && rank(anchor_[k]) > rank(anchor_[second]))
+                second = k;
+        }
+        probes_ = {first, second};
+        for (size_t p = 0; p < 2; ++p) {
+            const auto c = static_cast<unsigned char>(anchor_[probes_[p]]);
+            probeBytes_[p] = {c, c};
+            if (c >= 'a' && c <= 'z')
+                probeBytes_[p][1] = static_cast<unsigned char>(c - ('a' - 'A'));
+            else if (c == ' ')
+                probeBytes_[p][1] = '|';
+        }
+    }
+
+#if defined(__SSE2__)
+    // Looks 16 places at a time for places where both probe characters stand
+    // as in the anchor, and checks those. Moves `from` past the places looked
+    // at; the last few are left to the caller.
+    size_t findBySse2(const char* data, size_t size, size_t& from) const
+    {
+        const size_t reach = std::max(probes_[0], probes_[1]) + 16;
+        const __m128i a0 = _mm_set1_epi8(static_cast<char>(probeBytes_[0][0]));
+        const __m128i a1 = _mm_set1_epi8(static_cast<char>(probeBytes_[0][1]));
+        const __m128i b0 = _mm_set1_epi8(static_cast<char>(probeBytes_[1][0]));
+        const __m128i b1 = _mm_set1_epi8(static_cast<char>(probeBytes_[1][1]));
+        size_t i = from;
+        for (; i + reach <= size; i += 16) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i + probes_[0]));
+            const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i + probes_[1]));
+            const __m128i hits = _mm_and_si128(_mm_or_si128(_mm_cmpeq_epi8(x, a0), _mm_cmpeq_epi8(x, a1)),
+                                               _mm_or_si128(_mm_cmpeq_epi8(y, b0), _mm_cmpeq_epi8(y, b1)));
+            for (unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hits)); mask != 0; mask &= mask - 1) {
+                const size_t at = i + static_cast<size_t>(__builtin_ctz(mask));
+                if (at + anchor_.size() <= size && matchesAt(data, at))
+                    return at;
+            }
+        }
+        from = i;
+        return kNone;
+    }
+#endif
 
     // The next Kelvin sign or long s the anchor needs looked at.
     size_t findSpecial(const char* data, size_t size, size_t from) const
@@ -196,6 +285,8 @@ private:
     bool longS_ = false;
     std::array<unsigned char, 256> fold_{};
     std::array<size_t, 256> shift_{};
+    std::array<size_t, 2> probes_{};                           // places in the anchor
+    std::array<std::array<unsigned char, 2>, 2> probeBytes_{};  // bytes that fold to them
 };
 
 // Panel 1 while a section runs; the System text has no dots.

@@ -8,37 +8,67 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 namespace corvatrix {
 
 namespace {
 
-// Enough bytes for the 23 characters of the longest type word in UTF-8.
-constexpr qsizetype kTypePrefixBytes = 96;
+// The type words, case-folded, and their icons.
+constexpr std::string_view kAuditSuccess = "audit success";
+constexpr std::string_view kAuditSuccessGerman = "\xc3\xbc" "berwachung erfolgreich";
+constexpr std::string_view kAuditFailure = "audit failure";
+constexpr std::string_view kAuditFailureGerman = "\xc3\xbc" "berwachungsfehler";
 
-bool acceptsType(LogKind kind, EventType type)
-{
-    if (kind == LogKind::Security)
-        return type == EventType::AuditSuccess || type == EventType::AuditFailure;
-    return type == EventType::Information || type == EventType::Warning || type == EventType::Error;
-}
+struct TypeWord {
+    std::string_view folded;
+    int icon;
+};
+constexpr TypeWord kEventWords[] = {
+    {"error", kIconError},
+    {"fehler", kIconError},
+    {"information", kIconInformation},
+    {"informationen", kIconInformation},
+    {"warning", kIconWarning},
+    {"warnung", kIconWarning},
+};
+constexpr TypeWord kAuditWords[] = {
+    {kAuditSuccess, kIconAuditSuccess},
+    {kAuditSuccessGerman, kIconAuditSuccess},
+    {kAuditFailure, kIconAuditFailure},
+    {kAuditFailureGerman, kIconAuditFailure},
+};
+// Longer than any type word.
+constexpr qsizetype kLongestWord = 24;
 
 char lowerAscii(char c)
 {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c;
 }
 
-bool startsWithLowered(const char* text, const char* word, size_t length)
+bool startsWithLowered(const char* text, std::string_view word)
 {
-    for (size_t i = 0; i < length; ++i) {
+    for (size_t i = 0; i < word.size(); ++i) {
         if (lowerAscii(text[i]) != word[i])
             return false;
     }
     return true;
 }
+
+// Short codes hash in a few steps (FNV-1a).
+struct CodeHash {
+    size_t operator()(const std::string& key) const noexcept
+    {
+        quint64 h = 14695981039346656037ULL;
+        for (const char c : key)
+            h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
+        return static_cast<size_t>(h);
+    }
+};
 
 // Counts the lines of one log's files.
 class CodeCounter {
@@ -90,56 +120,63 @@ private:
             // None of these letters is the case folding of anything outside ASCII.
             if (line.size() < 3)
                 return;
-            if (startsWithLowered(p, "err", 3) || startsWithLowered(p, "feh", 3))
+            if (startsWithLowered(p, "err") || startsWithLowered(p, "feh"))
                 ++counts_.columns[0];
-            else if (startsWithLowered(p, "inf", 3))
+            else if (startsWithLowered(p, "inf"))
                 ++counts_.columns[1];
-            else if (startsWithLowered(p, "war", 3))
+            else if (startsWithLowered(p, "war"))
                 ++counts_.columns[2];
             return;
         }
-        constexpr size_t kAuditLength = 13;  // "audit failure", "audit success"
-        const qsizetype head = std::min<qsizetype>(line.size(), kAuditLength);
+        constexpr qsizetype kAuditLength = 13;  // "audit failure", "audit success"
+        const qsizetype head = std::min(line.size(), kAuditLength);
         if (isAsciiText(line.first(head))) {
             // The German words begin outside ASCII.
-            if (head == qsizetype(kAuditLength)) {
-                if (startsWithLowered(p, "audit failure", kAuditLength))
+            if (head == kAuditLength) {
+                if (startsWithLowered(p, kAuditFailure))
                     ++counts_.columns[0];
-                else if (startsWithLowered(p, "audit success", kAuditLength))
+                else if (startsWithLowered(p, kAuditSuccess))
                     ++counts_.columns[1];
             }
             return;
         }
-        const QString start = decodeAs(line.first(std::min(line.size(), kTypePrefixBytes)), lineIsUtf8(line));
-        if (start.startsWith(QLatin1String("audit failure"), Qt::CaseInsensitive)
-            || start.startsWith(QStringLiteral("\u00DCberwachungsfehler"), Qt::CaseInsensitive))
+        scratch_.clear();
+        appendFolded(line, lineIsUtf8(line), kLongestWord, scratch_);
+        const std::string_view start(scratch_);
+        if (start.starts_with(kAuditFailure) || start.starts_with(kAuditFailureGerman))
             ++counts_.columns[0];
-        else if (start.startsWith(QLatin1String("audit success"), Qt::CaseInsensitive)
-                 || start.startsWith(QStringLiteral("\u00DCberwachung erfolgreich"), Qt::CaseInsensitive))
+        else if (start.starts_with(kAuditSuccess) || start.starts_with(kAuditSuccessGerman))
             ++counts_.columns[1];
     }
 
     // A record of one of the log's types sets the icon that new codes get.
     void carryType(QByteArrayView typeText, QByteArrayView line)
     {
-        const std::optional<EventType> type = isAsciiText(typeText)
-                                                  ? EventTypeNames(typeText)
-                                                  : EventTypeNames(QStringView(decodeAs(typeText, lineIsUtf8(line))));
-        if (type && acceptsType(kind_, *type))
-            carried_ = typeIcon(*type);
+        if (typeText.isEmpty() || typeText.size() > kLongestWord * 4)
+            return;
+        scratch_.clear();
+        if (appendFolded(typeText, isAsciiText(typeText) || lineIsUtf8(line), kLongestWord, scratch_) >= kLongestWord)
+            return;
+        const auto matches = [this](const auto& words) {
+            for (const TypeWord& word : words) {
+                if (scratch_ == word.folded) {
+                    carried_ = word.icon;
+                    return;
+                }
+            }
+        };
+        if (kind_ == LogKind::Security)
+            matches(kAuditWords);
+        else
+            matches(kEventWords);
     }
 
     void countCode(QByteArrayView code, QByteArrayView source, QByteArrayView line)
     {
+        // One key buffer for every line: no allocation in the common case.
+        key_.clear();
         const bool asciiCode = isAsciiText(code);
-        if (asciiCode) {
-            // The common case reuses one key buffer: no allocation a line.
-            key_.assign(code.data(), static_cast<size_t>(code.size()));
-            for (char& c : key_)
-                c = lowerAscii(c);
-        } else {
-            key_ = foldCase(decodeAs(code, lineIsUtf8(line))).toStdString();
-        }
+        appendFolded(code, asciiCode || lineIsUtf8(line), code.size(), key_);
         const auto it = index_.find(key_);
         if (it != index_.end()) {
             ++counts_.rows[it->second].instances;
@@ -155,7 +192,8 @@ private:
     int carried_ = 0;
     int lineUtf8_ = -1;
     std::string key_;
-    std::unordered_map<std::string, size_t> index_;  // case-folded code → row
+    std::string scratch_;
+    std::unordered_map<std::string, size_t, CodeHash> index_;  // case-folded code → row
 };
 
 }  // namespace
