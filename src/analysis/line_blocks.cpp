@@ -163,20 +163,4 @@ qsizetype appendFolded(QByteArrayView bytes, bool utf8, qsizetype maxCharacters,
     return characters;
 }
 
-void latin1ToUtf8(QByteArrayView latin1, QByteArray& out)
-{
-    out.resize(latin1.size() * 2);
-    char* to = out.data();
-    for (char c : latin1) {
-        const auto b = static_cast<unsigned char>(c);
-        if (b < 0x80) {
-            *to++ = c;
-        } else {
-            *to++ = static_cast<char>(0xC0 | (b >> 6));
-            *to++ = static_cast<char>(0x80 | (b & 0x3F));
-        }
-    }
-    out.truncate(to - out.data());
-}
-
 }  // namespace corvatrix

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "text_file.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QFile>
@@ -54,24 +56,6 @@ void forEachLine(QByteArrayView block, F&& f)
     }
 }
 
-inline bool isAsciiText(QByteArrayView bytes)
-{
-    const char* p = bytes.data();
-    const qsizetype n = bytes.size();
-    qsizetype i = 0;
-    for (; i + 8 <= n; i += 8) {
-        quint64 word;
-        std::memcpy(&word, p + i, 8);
-        if (word & 0x8080808080808080ULL)
-            return false;
-    }
-    for (; i < n; ++i) {
-        if (static_cast<unsigned char>(p[i]) >= 0x80)
-            return false;
-    }
-    return true;
-}
-
 // isValidUtf8, quicker over the long ASCII runs of stored messages.
 bool isUtf8Line(QByteArrayView bytes);
 
@@ -87,8 +71,5 @@ inline QString decodeAs(QByteArrayView bytes, bool utf8)
 // line or a part of one cut between characters) to `out` as UTF-8, each
 // character folded as foldCase folds it. Returns the characters folded.
 qsizetype appendFolded(QByteArrayView bytes, bool utf8, qsizetype maxCharacters, std::string& out);
-
-// A Latin-1 line as UTF-8, without going through UTF-16.
-void latin1ToUtf8(QByteArrayView latin1, QByteArray& out);
 
 }  // namespace corvatrix

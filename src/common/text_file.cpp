@@ -1,5 +1,7 @@
 #include "text_file.h"
 
+#include <cstring>
+
 
 namespace corvatrix {
 
@@ -156,6 +158,41 @@ QByteArray encodeLine(const QString& text)
     QByteArray out = text.toUtf8();
     out.append("\r\n", 2);
     return out;
+}
+
+bool isAsciiText(QByteArrayView bytes)
+{
+    const char* p = bytes.data();
+    const qsizetype n = bytes.size();
+    qsizetype i = 0;
+    // Eight bytes at a time over the long ASCII runs of stored messages.
+    for (; i + 8 <= n; i += 8) {
+        quint64 word;
+        std::memcpy(&word, p + i, 8);
+        if (word & 0x8080808080808080ULL)
+            return false;
+    }
+    for (; i < n; ++i) {
+        if (static_cast<unsigned char>(p[i]) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+void latin1ToUtf8(QByteArrayView latin1, QByteArray& out)
+{
+    out.resize(latin1.size() * 2);
+    char* to = out.data();
+    for (char c : latin1) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b < 0x80) {
+            *to++ = c;
+        } else {
+            *to++ = static_cast<char>(0xC0 | (b >> 6));
+            *to++ = static_cast<char>(0x80 | (b & 0x3F));
+        }
+    }
+    out.truncate(to - out.data());
 }
 
 }  // namespace corvatrix

@@ -16,6 +16,12 @@ QString decodeLine(QByteArrayView bytes);
 // Strict UTF-8, as decodeLine judges a line.
 bool isValidUtf8(QByteArrayView bytes);
 
+// No byte of the text is above 0x7F.
+bool isAsciiText(QByteArrayView bytes);
+
+// A Latin-1 line as UTF-8, without going through UTF-16.
+void latin1ToUtf8(QByteArrayView latin1, QByteArray& out);
+
 // Reads a file line by line in large blocks.
 class LineReader {
 public:

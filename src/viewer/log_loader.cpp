@@ -10,34 +10,8 @@ namespace corvatrix {
 
 namespace {
 
-bool isAscii(QByteArrayView bytes)
-{
-    for (char c : bytes) {
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return false;
-    }
-    return true;
-}
-
 constexpr int kTypeField = 0;
 constexpr int kEventField = 4;
-
-// A Latin-1 line as UTF-8, without going through UTF-16.
-void latin1ToUtf8(QByteArrayView latin1, QByteArray& out)
-{
-    out.resize(latin1.size() * 2);
-    char* to = out.data();
-    for (char c : latin1) {
-        const auto b = static_cast<unsigned char>(c);
-        if (b < 0x80) {
-            *to++ = c;
-        } else {
-            *to++ = static_cast<char>(0xC0 | (b >> 6));
-            *to++ = static_cast<char>(0x80 | (b & 0x3F));
-        }
-    }
-    out.truncate(to - out.data());
-}
 
 QByteArrayView fieldOf(QByteArrayView line, const FieldSplit& split, int field)
 {
@@ -89,7 +63,7 @@ LogFileRead readLogFile(const QString& path, LogKind kind, bool appAuditFailures
         // neither decoded nor copied here.
         QByteArrayView line = raw;
         qsizetype characters = raw.size();
-        if (!isAscii(raw)) {
+        if (!isAsciiText(raw)) {
             if (isValidUtf8(raw)) {
                 // Only a line this short can be less than two characters.
                 if (raw.size() <= 4)

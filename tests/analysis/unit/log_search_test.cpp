@@ -1,6 +1,7 @@
 #include "analysis_fixture.h"
 #include "log_search.h"
 #include "text_file.h"
+#include "support/event_rows_cells.h"
 
 #include <QFile>
 
@@ -11,33 +12,12 @@
 using namespace corvatrix;
 using corvatrix::test::AnalysisStore;
 using corvatrix::test::CallLog;
+using corvatrix::test::column;
+using corvatrix::test::highlights;
+using corvatrix::test::icons;
 using corvatrix::test::record;
 
 namespace {
-
-QStringList column(const EventRows& rows, int field)
-{
-    QStringList out;
-    for (qsizetype r = 0; r < rows.size(); ++r)
-        out.append(rows.field(r, field));
-    return out;
-}
-
-std::vector<int> icons(const EventRows& rows)
-{
-    std::vector<int> out;
-    for (qsizetype r = 0; r < rows.size(); ++r)
-        out.push_back(rows.row(r).icon);
-    return out;
-}
-
-std::vector<bool> highlights(const EventRows& rows)
-{
-    std::vector<bool> out;
-    for (qsizetype r = 0; r < rows.size(); ++r)
-        out.push_back(rows.row(r).highlighted);
-    return out;
-}
 
 const EventRows& rowsOf(const SearchResult& result, LogKind kind)
 {

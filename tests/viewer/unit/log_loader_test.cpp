@@ -1,31 +1,18 @@
 #include "log_loader.h"
 #include "store_fixture.h"
+#include "support/event_rows_cells.h"
 
 #include <QDir>
 
 #include <gtest/gtest.h>
 
 using namespace corvatrix;
+using corvatrix::test::column;
+using corvatrix::test::icons;
 using corvatrix::test::record;
 using corvatrix::test::TestStore;
 
 namespace {
-
-QStringList column(const EventRows& rows, int field)
-{
-    QStringList out;
-    for (qsizetype r = 0; r < rows.size(); ++r)
-        out.append(rows.field(r, field));
-    return out;
-}
-
-std::vector<int> icons(const EventRows& rows)
-{
-    std::vector<int> out;
-    for (qsizetype r = 0; r < rows.size(); ++r)
-        out.push_back(rows.row(r).icon);
-    return out;
-}
 
 class ReadLogFileTest : public ::testing::Test {
 protected:
