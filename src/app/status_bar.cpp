@@ -96,7 +96,10 @@ QString StatusBar::panelText(int panel) const
 
 void StatusBar::setProgressMaximum(int maximum)
 {
-    pbar1_->setMaximum(maximum);
+    // A maximum of 0 (nothing to go through) shows an empty bar: Qt's busy
+    // indicator would look like work that never ends.
+    maximum_ = maximum;
+    pbar1_->setMaximum(std::max(1, maximum));
 }
 
 void StatusBar::setProgressValue(int value)
@@ -111,7 +114,7 @@ int StatusBar::progressValue() const
 
 int StatusBar::progressMaximum() const
 {
-    return pbar1_->maximum();
+    return maximum_;
 }
 
 void StatusBar::setProgressVisible(bool visible)

@@ -37,6 +37,7 @@ private:
 
     QLabel* panels_[5] = {};
     QProgressBar* pbar1_ = nullptr;
+    int maximum_ = 100;
 };
 
 }  // namespace corvatrix

@@ -341,3 +341,17 @@ TEST_F(AnalysisWindowsTest, SpreadsheetExportWritesANewWorkbookOfTheSummary)
     EXPECT_EQ(prompts.messages[0].icon, Prompts::Icon::Critical);
     EXPECT_FALSE(QFile::exists(shell.opened.back().first.toLocalFile()));
 }
+
+// A ticked log without a stored file leaves a maximum of 0: an empty bar,
+// not the busy indicator of work that never ends.
+TEST_F(AnalysisWindowsTest, NothingToSearchShowsAnEmptyBar)
+{
+    logStore.writeRaw(QStringLiteral("PC1"), "security", "");
+    QFile::remove(logStore.filePath(QStringLiteral("PC1"), "security"));
+    startViewer();
+    tick("Check3");
+    click("Command4");
+    EXPECT_EQ(window->progressMaximum(), 0);
+    EXPECT_GE(child<QProgressBar>("pbar1")->maximum(), 1);
+    EXPECT_EQ(window->panelText(3), "Showing 0 records");
+}
