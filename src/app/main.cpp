@@ -2,6 +2,7 @@
 #include "main_window.h"
 #include "program_info.h"
 #include "qt_services.h"
+#include "smtp_mail.h"
 
 #include <QApplication>
 #include <QDir>
@@ -16,6 +17,7 @@ int main(int argc, char** argv)
     corvatrix::QtPrompts prompts;
     corvatrix::DesktopShellOpener shell;
     corvatrix::CurlHttpGet http(10);
+    corvatrix::SmtpMailSender mail;
 
     corvatrix::AppContext context;
     context.programFolder = QCoreApplication::applicationDirPath();
@@ -26,6 +28,7 @@ int main(int argc, char** argv)
     context.prompts = &prompts;
     context.shell = &shell;
     context.http = &http;
+    context.mail = &mail;
     context.makerServer = corvatrix::makerServer();
     context.kernelMajor = corvatrix::kernelMajorVersion();
 

@@ -9,6 +9,7 @@
 #include "event_list_view.h"
 #include "host_list_page.h"
 #include "hosts_controller.h"
+#include "schedule_controller.h"
 #include "main_layout.h"
 #include "program_info.h"
 #include "qt_services.h"
@@ -173,6 +174,8 @@ MainWindow::~MainWindow()
     // The subsystems watch this window's widgets: they go before the widgets do.
     delete analysis_;
     analysis_ = nullptr;
+    delete schedule_;
+    schedule_ = nullptr;
     delete viewer_;
     viewer_ = nullptr;
     delete hosts_;
@@ -391,6 +394,21 @@ void MainWindow::wireHosts()
         connect(action, &QAction::triggered, hosts_, handler);
     connect(hosts_, &HostsController::systemListClearRequested, systemModel_, &EventListModel::clear);
     connect(hosts_, &HostsController::auditEnded, this, &MainWindow::closeWhenIdle);
+
+    // The once-a-day scheduled audit and its mail.
+    ScheduleContext s;
+    s.hosts = hosts_;
+    s.panels = this;
+    s.prompts = context_.prompts;
+    s.work = work_;
+    s.mail = context_.mail;
+    s.liveSettings = [this] { return liveSettings(); };
+    s.alertPatterns = [this] { return alertIgnorePage_->alerts().entries(); };
+    s.clearMailStatus = [this] { settingsWindow()->clearMailStatus(); };
+    s.now = context_.clock;
+    s.makerAddress = context_.makerServer;
+    schedule_ = new ScheduleController(std::move(s), this);
+    connect(scheduleTimer_, &QTimer::timeout, schedule_, &ScheduleController::tick);
 
     // The list's mouse-down handler: right presses once they have selected,
     // every other button through the viewport.

@@ -8,11 +8,13 @@
 #include "settings_window.h"
 #include "type_filter_frames.h"
 
+#include <QDateTime>
 #include <QIcon>
 #include <QMainWindow>
 #include <QPointer>
 
 #include <array>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -35,7 +37,9 @@ class EventListModel;
 class HostListPage;
 class HostsController;
 class HttpGet;
+class MailSender;
 class ReportList;
+class ScheduleController;
 class SearchAnalysisPage;
 class StatusBar;
 
@@ -47,7 +51,10 @@ struct AppContext {
     Prompts* prompts = nullptr;
     ShellOpener* shell = nullptr;
     HttpGet* http = nullptr;
+    MailSender* mail = nullptr;
     QString makerServer;
+    // The clock of the schedule and the mails; tests give their own.
+    std::function<QDateTime()> clock = [] { return QDateTime::currentDateTime(); };
     int kernelMajor = 0;    // the layout's operating-system test
 };
 
@@ -78,6 +85,10 @@ public:
     void applyViewOptions(const ViewOptions& options) override;
     void setScheduleTimerEnabled(bool enabled) override;
     StatusPanels& statusPanels() override { return *this; }
+    MailSender& mailSender() override { return *context_.mail; }
+    BackgroundWork& backgroundWork() const override { return *work_; }
+    QString makerAddress() const override { return context_.makerServer; }
+    QDateTime now() const override { return context_.clock(); }
 
     // The Settings window, loaded hidden (and its settings read) when it is not loaded.
     SettingsWindow* settingsWindow();
@@ -121,8 +132,8 @@ public:
     HostsController* hosts() const { return hosts_; }
     LogViewer* viewer() const { return viewer_; }
     AnalysisController* analysis() const { return analysis_; }
+    ScheduleController* schedule() const { return schedule_; }
     AnalysisSummaryPage* summaryPage() const { return summaryPage_; }
-    BackgroundWork& backgroundWork() const { return *work_; }
     QTimer* autoAuditTimer() const { return scheduleTimer_; }
     const QString& busyMessage() const { return busyMessage_; }
     int busyMessageTimeout() const { return busyTimeoutMs_; }
@@ -208,6 +219,7 @@ private:
     HostsController* hosts_ = nullptr;
     LogViewer* viewer_ = nullptr;
     AnalysisController* analysis_ = nullptr;
+    ScheduleController* schedule_ = nullptr;
 
     std::vector<std::pair<int, QAction*>> toolbarButtons_;
     std::vector<std::pair<QString, QIcon>> menuIcons_;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audit_option.h"
+#include "leading_number.h"
 #include "settings_store.h"
 
 #include <QString>
@@ -41,9 +42,6 @@ struct ViewOptions {
     bool hideignore = false;
 };
 
-// The value of a text's leading number (blanks skipped, optional sign, digits
-// and fraction), rounded; 0 when there is none.
-int leadingNumber(const QString& text);
 
 // Spinner change rules: the field text for a value, and the value after wrapping.
 struct SpinnerState {

@@ -1,8 +1,12 @@
 #include "settings_window.h"
 
+#include "background_work.h"
+#include "event_record.h"
 #include "pickers.h"
 #include "qt_services.h"
 #include "services.h"
+#include "scheduled_audit.h"
+#include "smtp_mail.h"
 #include "up_down.h"
 
 #include <QCheckBox>
@@ -12,6 +16,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QLocale>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabBar>
@@ -256,6 +262,7 @@ QGroupBox* SettingsWindow::buildMailFrame()
     grid->addWidget(lstStatus_, 4, 0, 1, 3);
     grid->setRowStretch(4, 1);
     connect(save, &QPushButton::clicked, this, &SettingsWindow::saveMailTab);
+    connect(test, &QPushButton::clicked, this, &SettingsWindow::testSettingsClicked);
     return frame;
 }
 
@@ -269,6 +276,67 @@ void SettingsWindow::tabClicked(int index)
 void SettingsWindow::selectTab(int tab)
 {
     tabStrip_->setCurrentIndex(tab - 1);
+}
+
+void SettingsWindow::testSettingsClicked()
+{
+    st1_->clear();
+    SendMailToUser();
+    st1_->clear();
+}
+
+void SettingsWindow::clearMailStatus()
+{
+    lstStatus_->clear();
+}
+
+void SettingsWindow::addMailStatus(const QString& text)
+{
+    // Selecting the last line and then none scrolls the list to its end.
+    lstStatus_->addItem(text);
+    lstStatus_->setCurrentRow(lstStatus_->count() - 1);
+    lstStatus_->setCurrentRow(-1);
+    lstStatus_->clearSelection();
+}
+
+void SettingsWindow::SendMailToUser()
+{
+    clearMailStatus();
+    const SettingsFields f = fields();
+    const QLocale locale;
+    const QDateTime now = host_.now();
+    MailMessage message;
+    message.server = f.txtSmtpServer;
+    message.sender = f.txtSender;
+    message.recipient = f.txtRecipient;
+    message.subject = QStringLiteral("Corvatrix");
+    message.body = testMailBody(locale.toString(now.date(), recordDateFormat(locale)) + u' '
+                                    + locale.toString(now.time(), recordTimeFormat(locale)),
+                                host_.makerAddress());
+    message.user = f.txtUsername;
+    message.password = f.txtPassword;
+    BackgroundWork& work = host_.backgroundWork();
+    MailSender& mail = host_.mailSender();
+    const QPointer<SettingsWindow> self(this);
+    MailOutcome outcome;
+    {
+        const WaitCursor wait;
+        // The status texts show while the mail goes, in order.
+        outcome = work.run([&] {
+            return mail.send(message, [&work, self](const QString& text) {
+                work.post(0, [self, text] {
+                    if (self)
+                        self->addMailStatus(text);
+                });
+            });
+        });
+    }
+    if (outcome.sent)
+        addMailStatus(QStringLiteral("Mail Sent Successfully!"));
+    else
+        prompts_.message(QStringLiteral("Your attempt to send mail failed for the following reason(s): \r\n")
+                             + outcome.reason,
+                         Prompts::Icon::Critical);
 }
 
 QString SettingsWindow::statusText() const

@@ -2,6 +2,7 @@
 
 #include "settings_fields.h"
 
+#include <QDateTime>
 #include <QDialog>
 
 class QCheckBox;
@@ -15,6 +16,8 @@ class QGroupBox;
 
 namespace corvatrix {
 
+class BackgroundWork;
+class MailSender;
 class Prompts;
 class StatusPanels;
 class UpDown;
@@ -27,6 +30,11 @@ public:
     virtual void applyViewOptions(const ViewOptions& options) = 0;
     virtual void setScheduleTimerEnabled(bool enabled) = 0;
     virtual StatusPanels& statusPanels() = 0;
+    // What the test mail goes through.
+    virtual MailSender& mailSender() = 0;
+    virtual BackgroundWork& backgroundWork() const = 0;
+    virtual QString makerAddress() const = 0;
+    virtual QDateTime now() const = 0;
 };
 
 // Form3 "Settings": four tabs, each with its own Save. Its fields are the live
@@ -54,6 +62,12 @@ public:
     void saveScheduleTab();
     void saveMailTab();
 
+    // The mail tab's "Test Settings" and the test mail it sends.
+    void testSettingsClicked();
+    void SendMailToUser();
+    // lstStatus, which the alert mail empties too.
+    void clearMailStatus();
+
 private:
     void build();
     QGroupBox* buildAuditFrame();
@@ -65,6 +79,7 @@ private:
     void hourChanged(int value);
     void minuteChanged(int value);
     void daysChanged(int value);
+    void addMailStatus(const QString& text);
 
     SettingsStore& store_;
     QString defaultFolder_;

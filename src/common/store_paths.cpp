@@ -71,6 +71,11 @@ QString dayLogName(const QDate& date)
     return date.toString(QStringLiteral("dd-MM-yyyy"));
 }
 
+QString autoAuditDayLogPath(const QString& logFolder, const QDate& date)
+{
+    return joinPath(logsFolderPath(logFolder), dayLogName(date) + QStringLiteral("_AutoAudit.log"));
+}
+
 QString activityLogPath(const QString& logFolder, const QDate& date)
 {
     return joinPath(logsFolderPath(logFolder), dayLogName(date) + QStringLiteral(".log"));

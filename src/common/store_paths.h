@@ -40,6 +40,8 @@ QString hostLogFilePath(const QString& logFolder, const QString& host, LogKind k
 QString dayLogName(const QDate& date);
 // AuditActivityLog: <log folder>/Logs/DD-MM-YYYY.log
 QString activityLogPath(const QString& logFolder, const QDate& date);
+// AutoAuditDayLog: <log folder>/Logs/DD-MM-YYYY_AutoAudit.log
+QString autoAuditDayLogPath(const QString& logFolder, const QDate& date);
 
 // LogArchive stamp "DD-MM-YY-HH-MM" and folder <archive folder>/Archive/<host>_<stamp>.
 QString logArchiveStamp(const QDateTime& moment);

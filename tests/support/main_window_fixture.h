@@ -5,6 +5,7 @@
 
 #include "http_get.h"
 #include "main_window.h"
+#include "smtp_mail.h"
 #include "report_list.h"
 #include "support/test_services.h"
 
@@ -43,6 +44,8 @@ protected:
     ScriptedPrompts prompts;
     RecordingShellOpener shell;
     TableHttpGet http;
+    std::unique_ptr<SmtpMailSender> mail;
+    std::function<QDateTime()> clock;  // the schedule's clock when set
     QPointer<MainWindow> window;
     int kernelMajor = 5;
 
@@ -66,6 +69,11 @@ protected:
         c.prompts = &prompts;
         c.shell = &shell;
         c.http = &http;
+        // Made now, so that it takes the CA file a test has named.
+        mail = std::make_unique<SmtpMailSender>();
+        c.mail = mail.get();
+        if (clock)
+            c.clock = clock;
         c.makerServer = QStringLiteral("http://updates.test");
         c.kernelMajor = kernelMajor;
         window = new MainWindow(c);

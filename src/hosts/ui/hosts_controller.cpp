@@ -275,6 +275,12 @@ AuditStat HostsController::auditHost(const QString& host, const QString& mode, c
     });
 }
 
+AuditStat HostsController::auditOnSchedule(const QString& host, const QString& date)
+{
+    auditStat_ = auditHost(host, date, {true, true, true}, specificDateFlag());
+    return *auditStat_;
+}
+
 AuditSettings HostsController::auditSettings() const
 {
     const SettingsFields fields = context_.liveSettings();

@@ -81,6 +81,12 @@ public:
     // Outcome of the last host audit; none before the first.
     std::optional<AuditStat> auditStat() const { return auditStat_; }
 
+    // For the scheduled audit: one host's three logs from the date (month/
+    // day/year) with the Custom Audit dialog's one-day flag, its outcome
+    // kept as the last one; and a host that failed its reachability check.
+    AuditStat auditOnSchedule(const QString& host, const QString& date);
+    void noteUnreachable() { auditStat_ = AuditStat::Error; }
+
     // A full or custom audit is under way.
     bool auditRunning() const { return auditRunning_; }
 

@@ -1,0 +1,169 @@
+#include "schedule_controller.h"
+
+#include "background_work.h"
+#include "event_record.h"
+#include "host_list_file.h"
+#include "hosts_controller.h"
+#include "qt_services.h"
+#include "scheduled_audit.h"
+#include "smtp_mail.h"
+#include "store_paths.h"
+#include "text_file.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLocale>
+#include <QTimer>
+
+namespace corvatrix {
+
+namespace {
+
+// The general date form: short date and long time.
+QString generalDate(const QDateTime& moment)
+{
+    const QLocale locale;
+    return locale.toString(moment.date(), recordDateFormat(locale)) + u' '
+        + locale.toString(moment.time(), recordTimeFormat(locale));
+}
+
+}  // namespace
+
+ScheduleController::ScheduleController(ScheduleContext context, QObject* parent)
+    : QObject(parent), context_(std::move(context))
+{
+    setObjectName(QStringLiteral("ScheduleController"));
+    connect(context_.hosts, &HostsController::auditEnded, this, &ScheduleController::startWhenAuditsEnd);
+}
+
+void ScheduleController::tick()
+{
+    const SettingsFields settings = context_.liveSettings();
+    const QString at = scheduleTime(settings.txtHour, settings.txtMin);
+    const QTime now = context_.now().time();
+    context_.panels->setPanelText(5, scheduleTickText(now, at));
+    if (!scheduleFallsDue(now, at))
+        return;
+    // The reachability window serves one host at a time: a run that falls due
+    // during a full or custom audit starts once that audit has ended.
+    if (context_.hosts->auditRunning()) {
+        if (lastAutoAuditDate_ != autoAuditDay(context_.now().date()))
+            waitingForAudit_ = true;
+        return;
+    }
+    AutoAudit();
+}
+
+void ScheduleController::startWhenAuditsEnd()
+{
+    if (!waitingForAudit_)
+        return;
+    waitingForAudit_ = false;
+    // Out of the audit command's own stack.
+    QTimer::singleShot(0, this, [this] {
+        if (!context_.hosts->auditRunning())
+            AutoAudit();
+    });
+}
+
+void ScheduleController::AutoAudit()
+{
+    const QDateTime started = context_.now();
+    if (lastAutoAuditDate_ == autoAuditDay(started.date()))
+        return;
+    if (autoAuditBusy_) {
+        context_.panels->setPanelText(1, QStringLiteral("Auto Audit Already In Progress"));
+        return;
+    }
+    autoAuditBusy_ = true;
+    lastAutoAuditDate_ = autoAuditDay(started.date());
+    context_.panels->setPanelText(5, QStringLiteral("Auto Audit In Progress.."));
+
+    const SettingsFields settings = context_.liveSettings();
+    if (settings.txtHosts.isEmpty() || !QFileInfo(settings.txtHosts).isFile()) {
+        context_.panels->setPanelText(1, QStringLiteral("Empty Hosts File or No Host File Selected"));
+        autoAuditBusy_ = false;
+        return;
+    }
+    const QString date = autoAuditStartDate(started.date(), settings.txtretlog);
+    QString error;
+    const QString logs = ensureStoreFolder(settings.txtLogPath, kLogsFolderName, &error);
+    const QString dayLogPath = autoAuditDayLogPath(settings.txtLogPath, started.date());
+    AutoAuditDayLog dayLog(dayLogPath);
+    if (logs.isEmpty() || !dayLog.open()) {
+        // No day log, no mail: say so rather than report a run that left nothing.
+        context_.panels->setPanelText(
+            1, logs.isEmpty() ? error
+                              : QStringLiteral("Cannot write %1: %2").arg(QDir::toNativeSeparators(dayLogPath),
+                                                                        dayLog.errorString()));
+        autoAuditBusy_ = false;
+        context_.panels->setPanelText(5, QString());
+        return;
+    }
+
+    LineReader hostList(settings.txtHosts);
+    QString line;
+    bool hit = false;
+    const QStringList alerts = context_.alertPatterns();
+    if (hostList.open()) {
+        while (hostList.next(line)) {
+            const QString host = line.toUpper();
+            dayLog.line(QStringLiteral("#############"));
+            dayLog.line(QStringLiteral(" "));
+            if (context_.hosts->ReachabilityCheck(host) != Reachability::HostOk) {
+                context_.hosts->noteUnreachable();
+                dayLog.line(hostDownLine(host));
+                continue;
+            }
+            if (context_.hosts->auditOnSchedule(host, date) == AuditStat::Error) {
+                dayLog.line(auditErrorLine(host, context_.panels->panelText(1)));
+                continue;
+            }
+            dayLog.line(auditSuccessLine(host));
+            const AlertScan scan = context_.work->run(
+                [&] { return scanStoredAlerts(settings.txtLogPath, host, alerts); });
+            hit = hit || scan.hit;
+            for (const QString& alert : scan.lines)
+                dayLog.line(alert);
+        }
+    }
+    dayLog.close();
+
+    if (settings.mailDayLog)
+        SendMailToEndUser(dayLogPath, alertMailSubject(hit));
+
+    autoAuditBusy_ = false;
+    context_.panels->setPanelText(5, QString());
+    context_.panels->setPanelText(1, QStringLiteral("Auto Audit Finished At ") + generalDate(context_.now()));
+}
+
+void ScheduleController::SendMailToEndUser(const QString& attachment, const QString& subject)
+{
+    context_.panels->setPanelText(5, QStringLiteral("Sending Mail.."));
+    context_.clearMailStatus();
+    const SettingsFields settings = context_.liveSettings();
+    MailMessage message;
+    message.server = settings.txtSmtpServer;
+    message.sender = settings.txtSender;
+    message.recipient = settings.txtRecipient;
+    message.subject = subject;
+    message.body = alertMailBody(generalDate(context_.now()), context_.makerAddress);
+    message.attachment = attachment;
+    // The logon the test mail checks is the one the alert mail needs.
+    message.user = settings.txtUsername;
+    message.password = settings.txtPassword;
+    MailOutcome outcome;
+    {
+        const WaitCursor wait;
+        MailSender& mail = *context_.mail;
+        outcome = context_.work->run([&] { return mail.send(message, [](const QString&) {}); });
+    }
+    if (!outcome.sent)
+        context_.prompts->message(
+            QStringLiteral("Your attempt to send mail failed for the following reason(s): \r\n") + outcome.reason,
+            Prompts::Icon::Critical);
+    context_.panels->setPanelText(1, QString());
+    context_.panels->setPanelText(5, QString());
+}
+
+}  // namespace corvatrix

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "settings_fields.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+namespace corvatrix {
+
+class BackgroundWork;
+class HostsController;
+class MailSender;
+class Prompts;
+class StatusPanels;
+
+// What the scheduled audit reads and uses besides the host commands.
+struct ScheduleContext {
+    HostsController* hosts = nullptr;
+    StatusPanels* panels = nullptr;
+    Prompts* prompts = nullptr;
+    BackgroundWork* work = nullptr;
+    MailSender* mail = nullptr;
+    std::function<SettingsFields()> liveSettings;
+    std::function<QStringList()> alertPatterns;   // AlertList
+    std::function<void()> clearMailStatus;        // the Settings window's lstStatus
+    std::function<QDateTime()> now;                // the clock; tests give their own
+    QString makerAddress;                          // ends the mail's body
+};
+
+// The once-a-day scheduled audit, driven by the main window's tmrAutoAudit:
+// the tick, AutoAudit with its day log and alert scan, and the alert mail.
+class ScheduleController : public QObject {
+    Q_OBJECT
+public:
+    explicit ScheduleController(ScheduleContext context, QObject* parent = nullptr);
+
+    // tmrAutoAudit's tick.
+    void tick();
+    // One scheduled run (the tick calls it when its minute has come).
+    void AutoAudit();
+    void SendMailToEndUser(const QString& attachment, const QString& subject);
+
+    QString lastAutoAuditDate() const { return lastAutoAuditDate_; }
+    bool autoAuditBusy() const { return autoAuditBusy_; }
+
+private:
+    // A run that fell due during a full or custom audit starts when it ends.
+    void startWhenAuditsEnd();
+
+    ScheduleContext context_;
+    QString lastAutoAuditDate_;   // LastAutoAuditDate, "MM/DD/YYYY"
+    bool autoAuditBusy_ = false;  // AutoAuditBusy
+    bool waitingForAudit_ = false;
+};
+
+}  // namespace corvatrix
