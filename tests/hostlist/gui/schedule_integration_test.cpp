@@ -1,0 +1,244 @@
+// The scheduled audit against simulated Windows hosts and a real SMTP server
+// on loopback, its clock given by the test; and the Settings window's test mail.
+
+#include "host_test_support.h"
+
+#include "schedule_controller.h"
+#include "sim_hosts.h"
+#include "smtp_server.h"
+#include "event_record.h"
+#include "store_paths.h"
+
+#include <QCheckBox>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QListWidget>
+#include <QPushButton>
+
+using namespace corvatrix;
+using corvatrix::test::DownAddress;
+using corvatrix::test::readBytes;
+using corvatrix::test::SimHosts;
+using corvatrix::test::SmtpServer;
+using corvatrix::test::writeBytes;
+
+namespace {
+
+QJsonObject record(const char* log, const char* type, const char* written, int code, const char* computer)
+{
+    return {{"log", log},   {"type", type},         {"generated", written}, {"source", "Sim"},
+            {"code", code}, {"user", QJsonValue()}, {"computer", computer}, {"message", "m"}};
+}
+
+// 12 May 2024 in the test's time zone (UTC-7), and a day before.
+const QDate kRunDay(2024, 5, 12);
+
+class ScheduleIntegrationTest : public test::HostWindowFixture {
+protected:
+    void SetUp() override
+    {
+        HostWindowFixture::SetUp();
+        if (!down.valid())
+            GTEST_SKIP() << "port 135 of a loopback address cannot be bound (not root?)";
+        sims.addHost("alpha", {{"records", QJsonArray{
+                                               record("System", "Error", "2024-05-12T08:00:00-07:00", 41, "ALPHA"),
+                                               record("Security", "Audit Failure", "2024-05-12T09:00:00-07:00", 529, "ALPHA-DC"),
+                                               record("System", "Information", "2024-05-11T09:00:00-07:00", 7036, "ALPHA"),
+                                           }}});
+        QString error;
+        ASSERT_TRUE(sims.start(&error)) << error.toStdString();
+    }
+    void TearDown() override
+    {
+        HostWindowFixture::TearDown();
+        qunsetenv("SSL_CERT_FILE");
+    }
+
+    // Starts the mail server, trusts both test CAs, and starts the window with
+    // the schedule's settings: the minute of `at`, the host-list file, mail.
+    void startSchedule(SmtpServer& smtp, bool mail = true)
+    {
+        QString error;
+        ASSERT_TRUE(smtp.start(&error)) << error.toStdString();
+        const QString cas = dir.filePath(QStringLiteral("cas.pem"));
+        writeBytes(cas, readBytes(sims.caFile()) + readBytes(smtp.caFile()));
+        qputenv("SSL_CERT_FILE", cas.toLocal8Bit());
+        clock = [this] { return now; };
+        startWithStore();
+        hosts()->setProbe(ReachabilityWindow::kPort, 300);
+        hostListFile = dir.filePath(QStringLiteral("hosts.txt"));
+        writeBytes(hostListFile, sims.address("alpha").toLatin1() + "\r\n" + down.text().toLatin1() + "\r\n");
+        SettingsWindow* s = window->settingsWindow();
+        auto set = [s](const char* name, const QString& text) { s->findChild<QLineEdit*>(QLatin1String(name))->setText(text); };
+        set("txtHour", QStringLiteral("06"));
+        set("txtMin", QStringLiteral("15"));
+        set("txtretlog", QStringLiteral("0"));
+        set("txtHosts", hostListFile);
+        set("txtRecipient", QStringLiteral("admin@corp.test"));
+        set("txtSender", QStringLiteral("corvatrix@corp.test"));
+        set("txtSmtpServer", smtp.address());
+        set("TxtUsername", QStringLiteral("mailer"));
+        set("TxtPassword", QStringLiteral("s3cret"));
+        s->findChild<QCheckBox*>(QStringLiteral("Check6"))->setChecked(mail);
+    }
+    // Ticks at a moment of a day.
+    void tickAt(const QDate& day, const QTime& time)
+    {
+        now = QDateTime(day, time);
+        window->schedule()->tick();
+    }
+    QString dayLog(const QDate& day) const
+    {
+        return QString::fromUtf8(readBytes(autoAuditDayLogPath(logFolder(), day)));
+    }
+
+    DownAddress down;
+    SimHosts sims;
+    QDateTime now;
+    QString hostListFile;
+};
+
+}  // namespace
+
+TEST_F(ScheduleIntegrationTest, ARunAuditsTheListWritesTheDayLogAndMailsTheAlert)
+{
+    SmtpServer smtp({true, QStringLiteral("mailer"), QStringLiteral("s3cret")});
+    startSchedule(smtp);
+    writeDataFile("alertpatterns.txt", "529\r\n41\r\n529\r\n");
+    window->LoadAlertPatterns();
+
+    tickAt(kRunDay, QTime(6, 14, 58));  // not yet
+    EXPECT_EQ(panel(5), "06:14 -  AutoAudit @: 06:15");
+    EXPECT_TRUE(window->schedule()->lastAutoAuditDate().isEmpty());
+    tickAt(kRunDay, QTime(6, 15, 1));
+
+    const QString alpha = sims.address("alpha");
+    // The stored Date and Time fields, in the formats of the user's locale.
+    const QLocale locale;
+    auto stored = [&](int hour) {
+        return locale.toString(kRunDay, recordDateFormat(locale)) + u' '
+            + locale.toString(QTime(hour, 0), recordTimeFormat(locale));
+    };
+    EXPECT_EQ(dayLog(kRunDay), QStringLiteral("#############\r\n \r\n") + alpha + "  - Ok: Audit Success\r\n"
+                                   + "Sys Event " + stored(8) + "  >>Event:41  >>Host: ALPHA\r\n"
+                                   + "Sec Event " + stored(9) + "  >>Event:529   >>Host: ALPHA-DC\r\n"
+                                   + "Sec Event " + stored(9) + "  >>Event:529   >>Host: ALPHA-DC\r\n"
+                                   + "#############\r\n \r\n"
+                                   + down.text() + "  - Error: Host Down or Remote Port Blocked\r\n");
+    // Only the records written on the start day were audited.
+    EXPECT_EQ(sims.state("alpha").value("lastQuery").toString(),
+              "Select * from Win32_NTLogEvent Where TimeWritten >= '20240512000000.000000-420'"
+              " and TimeWritten < '20240513000000.000000-420'");
+    EXPECT_EQ(window->schedule()->lastAutoAuditDate(), "05/12/2024");
+    EXPECT_TRUE(panel(1).startsWith(u"Auto Audit Finished At ")) << panel(1).toStdString();
+    EXPECT_EQ(panel(5), "");
+
+    QList<test::ReceivedMail> mails = smtp.messages();
+    ASSERT_EQ(mails.size(), 1);
+    const test::ReceivedMail& mail = mails[0];
+    EXPECT_EQ(mail.subject, "Corvatrix-Pattern Match Alert");
+    EXPECT_FALSE(mail.tls.isEmpty()) << "STARTTLS was used";
+    EXPECT_EQ(mail.authUser, "mailer") << "the alert mail logs on as the test mail does";
+    EXPECT_TRUE(mail.text.startsWith(u"Corvatrix Auto Audit Report. Message Sent at : ")) << mail.text.toStdString();
+    EXPECT_TRUE(mail.text.endsWith(u"\r\n\r\n\r\nhttp://updates.test")) << mail.text.toStdString();
+    ASSERT_EQ(mail.attachments.size(), 1);
+    EXPECT_EQ(mail.attachments[0].fileName, "12-05-2024_AutoAudit.log");
+    EXPECT_EQ(mail.attachments[0].data, readBytes(autoAuditDayLogPath(logFolder(), kRunDay)));
+
+    // Later ticks of the same minute do nothing; the next day's minute runs again.
+    tickAt(kRunDay, QTime(6, 15, 4));
+    tickAt(kRunDay, QTime(6, 15, 58));
+    EXPECT_EQ(smtp.messages().size(), 1);
+    tickAt(kRunDay.addDays(1), QTime(6, 15, 0));
+    EXPECT_EQ(smtp.messages().size(), 2);
+    EXPECT_EQ(window->schedule()->lastAutoAuditDate(), "05/13/2024");
+}
+
+TEST_F(ScheduleIntegrationTest, NoHitsMailsNoAlertsAndAClearedBoxMailsNothing)
+{
+    SmtpServer smtp({true, QStringLiteral("mailer"), QStringLiteral("s3cret")});
+    startSchedule(smtp);
+    tickAt(kRunDay, QTime(6, 15));
+    QList<test::ReceivedMail> mails = smtp.messages();
+    ASSERT_EQ(mails.size(), 1);
+    EXPECT_EQ(mails[0].subject, "Corvatrix-No Alerts");
+
+    window->settingsWindow()->findChild<QCheckBox*>(QStringLiteral("Check6"))->setChecked(false);
+    tickAt(kRunDay.addDays(1), QTime(6, 15));
+    EXPECT_EQ(smtp.messages().size(), 1);
+    EXPECT_TRUE(dayLog(kRunDay.addDays(1)).contains(u"  - Ok: Audit Success")) << "the day log stays";
+}
+
+TEST_F(ScheduleIntegrationTest, AMissingHostListIsToldAndTheNextDayRuns)
+{
+    SmtpServer smtp({true, QStringLiteral("mailer"), QStringLiteral("s3cret")});
+    startSchedule(smtp);
+    QFile::remove(hostListFile);
+    tickAt(kRunDay, QTime(6, 15));
+    EXPECT_EQ(panel(1), "Empty Hosts File or No Host File Selected");
+    EXPECT_FALSE(window->schedule()->autoAuditBusy());
+    EXPECT_TRUE(smtp.messages().isEmpty());
+    EXPECT_FALSE(QFile::exists(autoAuditDayLogPath(logFolder(), kRunDay)));
+
+    writeBytes(hostListFile, "\r\n");  // an empty line: an empty host, down
+    tickAt(kRunDay.addDays(1), QTime(6, 15));
+    EXPECT_EQ(dayLog(kRunDay.addDays(1)), "#############\r\n \r\n  - Error: Host Down or Remote Port Blocked\r\n");
+    EXPECT_EQ(smtp.messages().size(), 1);
+}
+
+// A mail that cannot go says why in the Part's box.
+TEST_F(ScheduleIntegrationTest, AFailedAlertMailIsTold)
+{
+    SmtpServer smtp({true, QStringLiteral("mailer"), QStringLiteral("other")});
+    startSchedule(smtp);
+    QFile::remove(hostListFile);
+    writeBytes(hostListFile, "");
+    tickAt(kRunDay, QTime(6, 15));
+    ASSERT_EQ(prompts.messages.size(), 1u);
+    EXPECT_TRUE(prompts.messages[0].text.startsWith(
+        u"Your attempt to send mail failed for the following reason(s): \r\nThe mail server"))
+        << prompts.messages[0].text.toStdString();
+    EXPECT_TRUE(prompts.messages[0].text.contains(u"refused the user name or password"));
+    EXPECT_EQ(prompts.messages[0].icon, Prompts::Icon::Critical);
+    EXPECT_TRUE(panel(1).startsWith(u"Auto Audit Finished At "));
+}
+
+// Settings' Test Settings: the status lines as they come, then the outcome.
+TEST_F(ScheduleIntegrationTest, TestSettingsSendsTheTestMail)
+{
+    SmtpServer smtp({true, QStringLiteral("mailer"), QStringLiteral("s3cret")});
+    startSchedule(smtp);
+    SettingsWindow* settings = window->settingsWindow();
+    auto* status = settings->findChild<QListWidget*>(QStringLiteral("lstStatus"));
+    status->addItem(QStringLiteral("old line"));
+    settings->findChild<QPushButton*>(QStringLiteral("Command1"))->click();
+    QStringList lines;
+    for (int i = 0; i < status->count(); ++i)
+        lines.append(status->item(i)->text());
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_NE(lines.first(), "old line") << "emptied first";
+    EXPECT_TRUE(lines.first().startsWith(u"Connecting to 127.0.0.1:"));
+    EXPECT_TRUE(lines.contains(QStringLiteral("Message sent")));
+    EXPECT_EQ(lines.last(), "Mail Sent Successfully!");
+    EXPECT_FALSE(lines.join(u'\n').contains(u"s3cret"));
+    EXPECT_EQ(status->currentRow(), -1);
+    EXPECT_EQ(settings->statusText(), "");
+    const QList<test::ReceivedMail> mails = smtp.messages();
+    ASSERT_EQ(mails.size(), 1);
+    EXPECT_EQ(mails[0].subject, "Corvatrix");
+    EXPECT_TRUE(mails[0].text.startsWith(u"Email settings Check. Sent at : "));
+    EXPECT_TRUE(mails[0].attachments.isEmpty());
+
+    // A wrong password, and a server without TLS while a user name is set.
+    settings->findChild<QLineEdit*>(QStringLiteral("TxtPassword"))->setText(QStringLiteral("wrong"));
+    settings->findChild<QPushButton*>(QStringLiteral("Command1"))->click();
+    ASSERT_EQ(prompts.messages.size(), 1u);
+    EXPECT_TRUE(prompts.messages[0].text.contains(u"refused the user name or password"));
+    SmtpServer plain;
+    ASSERT_TRUE(plain.start());
+    settings->findChild<QLineEdit*>(QStringLiteral("txtSmtpServer"))->setText(plain.address());
+    settings->findChild<QPushButton*>(QStringLiteral("Command1"))->click();
+    ASSERT_EQ(prompts.messages.size(), 2u);
+    EXPECT_TRUE(prompts.messages[1].text.contains(u"offers no encrypted connection")) << prompts.messages[1].text.toStdString();
+    EXPECT_TRUE(plain.messages().isEmpty());
+}
