@@ -14,6 +14,7 @@
 #include <QJsonObject>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTimer>
 
 using namespace corvatrix;
 using corvatrix::test::DownAddress;
@@ -241,4 +242,36 @@ TEST_F(ScheduleIntegrationTest, TestSettingsSendsTheTestMail)
     ASSERT_EQ(prompts.messages.size(), 2u);
     EXPECT_TRUE(prompts.messages[1].text.contains(u"offers no encrypted connection")) << prompts.messages[1].text.toStdString();
     EXPECT_TRUE(plain.messages().isEmpty());
+}
+
+// The minute falls due while a full audit is under way: the run starts once
+// that audit has ended, not inside it.
+TEST_F(ScheduleIntegrationTest, ARunDueDuringAnAuditStartsWhenItEnds)
+{
+    SmtpServer smtp({true, QStringLiteral("mailer"), QStringLiteral("s3cret")});
+    startSchedule(smtp);
+    addHosts({sims.address("alpha")});
+    ASSERT_TRUE(sims.set("alpha", {{"holdPulls", true}}));
+    bool tickedDuringAudit = false;
+    QString dateDuringAudit = QStringLiteral("unread");
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (tickedDuringAudit || sims.state("alpha").value("heldPulls").toInt() == 0)
+            return;
+        tickAt(kRunDay, QTime(6, 15, 10));
+        dateDuringAudit = window->schedule()->lastAutoAuditDate();
+        tickedDuringAudit = true;
+        sims.set("alpha", {{"holdPulls", false}});
+    });
+    poll.start(10);
+    trigger("runFullauditAllhost");
+    poll.stop();
+    ASSERT_TRUE(tickedDuringAudit);
+    EXPECT_EQ(dateDuringAudit, "") << "no run inside the audit";
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return window->schedule()->lastAutoAuditDate() == QLatin1String("05/12/2024")
+            && !window->schedule()->autoAuditBusy();
+    }, 60000));
+    EXPECT_TRUE(dayLog(kRunDay).contains(u"  - Ok: Audit Success"));
+    EXPECT_EQ(smtp.messages().size(), 1);
 }
