@@ -2,6 +2,7 @@
 #include "main_window.h"
 #include "program_info.h"
 #include "qt_services.h"
+#include "network_browser.h"
 #include "smtp_mail.h"
 
 #include <QApplication>
@@ -18,6 +19,7 @@ int main(int argc, char** argv)
     corvatrix::DesktopShellOpener shell;
     corvatrix::CurlHttpGet http(10);
     corvatrix::SmtpMailSender mail;
+    corvatrix::SmbNetworkBrowser browser;
 
     corvatrix::AppContext context;
     context.programFolder = QCoreApplication::applicationDirPath();
@@ -29,6 +31,10 @@ int main(int argc, char** argv)
     context.shell = &shell;
     context.http = &http;
     context.mail = &mail;
+    context.browser = &browser;
+    context.directory = [](std::optional<corvatrix::DirectoryLogon> logon) {
+        return std::make_unique<corvatrix::LdapDirectoryClient>(std::move(logon));
+    };
     context.makerServer = corvatrix::makerServer();
     context.kernelMajor = corvatrix::kernelMajorVersion();
 

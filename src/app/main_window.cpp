@@ -375,6 +375,14 @@ void MainWindow::wireHosts()
     c.prompts = context_.prompts;
     c.work = work_;
     c.liveSettings = [this] { return liveSettings(); };
+    c.browser = context_.browser;
+    c.directory = [this]() -> std::unique_ptr<DirectoryClient> {
+        const SettingsFields f = liveSettings();
+        std::optional<DirectoryLogon> logon;
+        if (f.useAlternateCredentials)
+            logon = DirectoryLogon{f.txtUsername, f.txtPassword};
+        return context_.directory(logon);
+    };
     hosts_ = new HostsController(std::move(c), this);
 
     const MainMenus& m = menus_;
@@ -389,6 +397,8 @@ void MainWindow::wireHosts()
         {m.fullAuditAll, &HostsController::fullAuditOfAll},
         {m.customAudit, &HostsController::customAuditOfSelection},
         {m.customAuditAll, &HostsController::customAuditOfAll},
+        {m.enumerateLan, &HostsController::enumerateLan},
+        {m.enumerateAds, &HostsController::enumerateActiveDirectory},
     };
     for (const auto& [action, handler] : commands)
         connect(action, &QAction::triggered, hosts_, handler);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "directory_client.h"
 #include "log_viewer.h"
 #include "main_menus.h"
 #include "services.h"
@@ -15,6 +16,8 @@
 
 #include <array>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -38,6 +41,7 @@ class HostListPage;
 class HostsController;
 class HttpGet;
 class MailSender;
+class NetworkBrowser;
 class ReportList;
 class ScheduleController;
 class SearchAnalysisPage;
@@ -52,6 +56,9 @@ struct AppContext {
     ShellOpener* shell = nullptr;
     HttpGet* http = nullptr;
     MailSender* mail = nullptr;
+    NetworkBrowser* browser = nullptr;  // the network's browse lists
+    // The directory client, logging on as the live settings say.
+    std::function<std::unique_ptr<DirectoryClient>(std::optional<DirectoryLogon>)> directory;
     QString makerServer;
     // The clock of the schedule and the mails; tests give their own.
     std::function<QDateTime()> clock = [] { return QDateTime::currentDateTime(); };

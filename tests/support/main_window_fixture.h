@@ -7,6 +7,7 @@
 #include "main_window.h"
 #include "smtp_mail.h"
 #include "report_list.h"
+#include "support/test_network.h"
 #include "support/test_services.h"
 
 #include <QAction>
@@ -45,6 +46,8 @@ protected:
     RecordingShellOpener shell;
     TableHttpGet http;
     std::unique_ptr<SmtpMailSender> mail;
+    ScriptedBrowser browser;
+    ScriptedDirectory directory;
     std::function<QDateTime()> clock;  // the schedule's clock when set
     QPointer<MainWindow> window;
     int kernelMajor = 5;
@@ -72,6 +75,8 @@ protected:
         // Made now, so that it takes the CA file a test has named.
         mail = std::make_unique<SmtpMailSender>();
         c.mail = mail.get();
+        c.browser = &browser;
+        c.directory = [this](std::optional<DirectoryLogon> logon) { return directory.make(std::move(logon)); };
         if (clock)
             c.clock = clock;
         c.makerServer = QStringLiteral("http://updates.test");

@@ -151,6 +151,43 @@ void HostsController::addHostManually()
     form6->show();
 }
 
+// ---- the network and the directory ----
+
+void HostsController::enumerateLan()
+{
+    auto* form7 = new EnumerateNetworkWindow(*context_.browser, *context_.work, *context_.prompts, *this,
+                                             context_.window);
+    form7->setWindowModality(Qt::ApplicationModal);
+    form7->show();
+}
+
+void HostsController::enumerateActiveDirectory()
+{
+    auto* ads = new ActiveDirectoryWindow(context_.directory, *context_.work, *this, context_.window);
+    ads->setWindowModality(Qt::ApplicationModal);
+    ads->show();
+}
+
+void HostsController::clearHosts()
+{
+    list().clearItems();
+}
+
+void HostsController::appendHost(const QString& name)
+{
+    addHost(name, QString());
+}
+
+void HostsController::clearMessage()
+{
+    context_.panels->setPanelText(1, QString());
+}
+
+void HostsController::showHostCount()
+{
+    setHostCount();
+}
+
 // ---- commands on the list ----
 
 void HostsController::exportHostList()

@@ -2,6 +2,8 @@
 
 #include "audit_engine.h"
 #include "reachability_window.h"
+#include "active_directory_window.h"
+#include "enumerate_network_window.h"
 #include "settings_fields.h"
 
 #include <QObject>
@@ -19,6 +21,7 @@ class QWidget;
 namespace corvatrix {
 
 class BackgroundWork;
+class NetworkBrowser;
 class CustomAuditDialog;
 class RelayedPanels;
 class ReportList;
@@ -35,11 +38,13 @@ struct HostsContext {
     Prompts* prompts = nullptr;
     BackgroundWork* work = nullptr;
     std::function<SettingsFields()> liveSettings;
+    NetworkBrowser* browser = nullptr;                        // the network's browse lists
+    ActiveDirectoryWindow::DirectoryFactory directory;       // the directory, as the settings log on to it
 };
 
 // The host list's commands: its sources, export, removal, deletion of stored
 // logs, the popup menu, the reachability check and the full and custom audits.
-class HostsController : public QObject {
+class HostsController : public QObject, private HostListTarget {
     Q_OBJECT
 public:
     explicit HostsController(HostsContext context, QObject* parent = nullptr);
@@ -62,6 +67,8 @@ public:
     void fullAuditOfAll();
     void customAuditOfSelection();
     void customAuditOfAll();
+    void enumerateLan();              // Form7
+    void enumerateActiveDirectory();  // frmADS
 
     // The host list's mouse-down handler: the empty-list hint and MyMenu.
     void hostListMouseDown(Qt::MouseButton button, const QPoint& globalPos);
@@ -100,6 +107,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // HostListTarget
+    void clearHosts() override;
+    void appendHost(const QString& name) override;
+    void clearMessage() override;
+    void showHostCount() override;
+
     struct CustomChoice {
         bool doSystem;
         bool doApplication;

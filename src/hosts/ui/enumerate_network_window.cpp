@@ -1,0 +1,122 @@
+#include "enumerate_network_window.h"
+
+#include "background_work.h"
+#include "network_browser.h"
+#include "qt_services.h"
+#include "services.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace corvatrix {
+
+EnumerateNetworkWindow::EnumerateNetworkWindow(NetworkBrowser& browser, BackgroundWork& work, Prompts& prompts,
+                                               HostListTarget& hosts, QWidget* parent)
+    : QDialog(parent), browser_(browser), work_(work), prompts_(prompts), hosts_(hosts)
+{
+    setObjectName(QStringLiteral("Form7"));
+    setWindowTitle(QStringLiteral("Enumerate Network..."));
+    setAttribute(Qt::WA_DeleteOnClose);
+    useDialogTitleBar(this);
+    setModal(true);
+
+    listView1_ = new QListWidget(this);
+    listView1_->setObjectName(QStringLiteral("ListView1"));
+    command1_ = new QPushButton(QStringLiteral("Enumerate Workgroup"), this);
+    command1_->setObjectName(QStringLiteral("Command1"));
+    st1_ = new QLabel(this);
+    st1_->setObjectName(QStringLiteral("st1"));
+    st1_->setFrameShape(QFrame::Panel);
+    st1_->setFrameShadow(QFrame::Sunken);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(listView1_, 1);
+    layout->addWidget(command1_);
+    layout->addWidget(st1_);
+    resize(300, 320);
+
+    connect(command1_, &QPushButton::clicked, this, &EnumerateNetworkWindow::enumerateClicked);
+}
+
+QString EnumerateNetworkWindow::statusText() const
+{
+    return st1_->text();
+}
+
+void EnumerateNetworkWindow::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (filled_)
+        return;
+    filled_ = true;
+    // Once the window is on screen.
+    QTimer::singleShot(0, this, &EnumerateNetworkWindow::activated);
+}
+
+void EnumerateNetworkWindow::activated()
+{
+    st1_->setText(QStringLiteral("Enumerating Workgroup.."));
+    {
+        const WaitCursor wait;
+        QCoreApplication::processEvents();
+        CreatDomainList();
+    }
+    st1_->setText(listView1_->count() == 0 ? QStringLiteral("Enumeration error..") : QString());
+}
+
+void EnumerateNetworkWindow::CreatDomainList()
+{
+    const BrowseList list = work_.run([this] { return browser_.workgroups(); });
+    if (!list.delivered) {
+        prompts_.message(QStringLiteral("Error: ") + list.error + QStringLiteral(". Please retry.."),
+                         Prompts::Icon::Critical);
+    } else {
+        for (const QString& name : list.names) {
+            st1_->setText(QStringLiteral("Please wait .."));
+            listView1_->addItem(name);
+            QListWidgetItem* item = listView1_->item(listView1_->count() - 1);
+            item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+            item->setCheckState(Qt::Unchecked);
+        }
+    }
+    if (listView1_->count() == 0)
+        st1_->setText(QStringLiteral("Enumeration error.."));
+}
+
+void EnumerateNetworkWindow::CreateHostList(const QString& domain)
+{
+    const BrowseList list = work_.run([this, domain] { return browser_.servers(domain); });
+    if (!list.delivered)
+        return;  // a domain whose servers cannot be read adds nothing
+    for (const QString& name : list.names)
+        hosts_.appendHost(name);
+}
+
+void EnumerateNetworkWindow::enumerateClicked()
+{
+    if (listView1_->count() == 0) {
+        st1_->setText(QStringLiteral("list empty..."));
+        return;
+    }
+    {
+        const WaitCursor wait;
+        hosts_.clearHosts();
+        hosts_.clearMessage();
+        for (int row = 0; row < listView1_->count(); ++row) {
+            const QListWidgetItem* item = listView1_->item(row);
+            if (item->checkState() != Qt::Checked)
+                continue;
+            st1_->setText(QStringLiteral("Enumerating ") + item->text());
+            CreateHostList(item->text());
+            st1_->setText(QString());
+        }
+        hosts_.showHostCount();
+        st1_->setText(QStringLiteral("Enumeration complete.."));
+    }
+}
+
+}  // namespace corvatrix

@@ -1,0 +1,208 @@
+// Enumerate Network (Form7) and Enumerate ADS (frmADS) over stand-ins for the
+// network's browse lists and the directory.
+
+#include "host_test_support.h"
+
+#include "active_directory_window.h"
+#include "enumerate_network_window.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+
+using namespace corvatrix;
+
+namespace {
+
+class EnumerationWindowsTest : public test::HostWindowFixture {
+protected:
+    void SetUp() override
+    {
+        HostWindowFixture::SetUp();
+        startWithStore();
+    }
+    // Opens Form7 and waits until its domain list has been asked for.
+    EnumerateNetworkWindow* openNetwork()
+    {
+        const int calls = browser.workgroupCalls;
+        trigger("enumLan");
+        auto* form7 = window->findChild<EnumerateNetworkWindow*>(QStringLiteral("Form7"));
+        EXPECT_TRUE(form7);
+        if (form7) {
+            EXPECT_TRUE(form7->isModal());
+            EXPECT_EQ(form7->windowTitle(), "Enumerate Network...");
+            EXPECT_TRUE(QTest::qWaitFor([&] { return browser.workgroupCalls > calls && QApplication::overrideCursor() == nullptr; }));
+        }
+        return form7;
+    }
+    ActiveDirectoryWindow* openDirectory()
+    {
+        trigger("enumads");
+        auto* ads = window->findChild<ActiveDirectoryWindow*>(QStringLiteral("frmADS"));
+        EXPECT_TRUE(ads);
+        return ads;
+    }
+    static QStringList items(QListWidget* list)
+    {
+        QStringList out;
+        for (int i = 0; i < list->count(); ++i)
+            out.append(list->item(i)->text());
+        return out;
+    }
+    template <typename T>
+    static T* in(QWidget* window, const char* name)
+    {
+        return window->findChild<T*>(QLatin1String(name));
+    }
+};
+
+}  // namespace
+
+TEST_F(EnumerationWindowsTest, NetworkListsTheDomainsAndReplacesTheHostsByTheTickedOnesServers)
+{
+    browser.workgroupList = {true, {"CORP", "LAB", "EMPTY", "GONE"}, {}};
+    browser.serverLists.insert("CORP", {true, {"DC01", "srv2"}, {}});
+    browser.serverLists.insert("EMPTY", {true, {}, {}});
+    browser.serverLists.insert("LAB", {true, {"LAB1"}, {}});
+    addHosts({"OLD"});
+    window->setPanelText(1, QStringLiteral("old message"));
+    EnumerateNetworkWindow* form7 = openNetwork();
+    ASSERT_TRUE(form7);
+    auto* domains = in<QListWidget>(form7, "ListView1");
+    EXPECT_EQ(items(domains), (QStringList{"CORP", "LAB", "EMPTY", "GONE"}));
+    EXPECT_EQ(form7->statusText(), "");
+
+    for (int row : {0, 2, 3})
+        domains->item(row)->setCheckState(Qt::Checked);
+    in<QPushButton>(form7, "Command1")->click();
+    EXPECT_EQ(browser.asked, (QStringList{"CORP", "EMPTY", "GONE"}));
+    EXPECT_EQ(hostTexts(), (QStringList{"DC01", "srv2"})) << "names as delivered; a domain without a list adds nothing";
+    EXPECT_EQ(statusTexts(), (QStringList{"", ""}));
+    EXPECT_EQ(panel(1), "");
+    EXPECT_EQ(panel(4), "2 hosts");
+    EXPECT_EQ(form7->statusText(), "Enumeration complete..");
+    EXPECT_TRUE(prompts.messages.empty());
+
+    // Nothing ticked: the host list ends empty.
+    for (int row = 0; row < domains->count(); ++row)
+        domains->item(row)->setCheckState(Qt::Unchecked);
+    in<QPushButton>(form7, "Command1")->click();
+    EXPECT_TRUE(hostTexts().isEmpty());
+    EXPECT_EQ(panel(4), "0 hosts");
+    EXPECT_EQ(form7->statusText(), "Enumeration complete..");
+    form7->close();
+}
+
+TEST_F(EnumerationWindowsTest, NetworkWithoutDomainsSaysSo)
+{
+    // No list at all: the critical box, then "Enumeration error..".
+    browser.workgroupList = {false, {}, QStringLiteral("No master browser answered on this network")};
+    addHosts({"KEPT"});
+    EnumerateNetworkWindow* form7 = openNetwork();
+    ASSERT_TRUE(form7);
+    ASSERT_EQ(prompts.messages.size(), 1u);
+    EXPECT_EQ(prompts.messages[0].text, "Error: No master browser answered on this network. Please retry..");
+    EXPECT_EQ(prompts.messages[0].icon, Prompts::Icon::Critical);
+    EXPECT_EQ(form7->statusText(), "Enumeration error..");
+    in<QPushButton>(form7, "Command1")->click();
+    EXPECT_EQ(form7->statusText(), "list empty...");
+    EXPECT_EQ(hostTexts(), QStringList{"KEPT"});
+    form7->close();
+    flushDeletes();
+
+    // A list without a name: no box, the same status. The toolbar's first
+    // button opens the window as the menu item does.
+    browser.workgroupList = {true, {}, {}};
+    const int calls = browser.workgroupCalls;
+    window->toolbarButtonClick(1);
+    form7 = window->findChild<EnumerateNetworkWindow*>(QStringLiteral("Form7"));
+    ASSERT_TRUE(form7);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return browser.workgroupCalls > calls; }));
+    ASSERT_TRUE(form7);
+    EXPECT_EQ(prompts.messages.size(), 1u);
+    EXPECT_EQ(form7->statusText(), "Enumeration error..");
+    form7->close();
+}
+
+TEST_F(EnumerationWindowsTest, DirectoryListsContainersAndObjectsAndAddsThemAsHosts)
+{
+    ActiveDirectoryWindow* ads = openDirectory();
+    ASSERT_TRUE(ads);
+    EXPECT_EQ(ads->windowTitle(), "Enumerate ADS");
+    in<QLineEdit>(ads, "txtDC1")->setText(QStringLiteral("corp "));
+    in<QLineEdit>(ads, "txtDC2")->setText(QStringLiteral("example"));
+    directory.answers = {
+        {{{"Computers", ""}, {"", "Servers"}, {"", ""}}, true, {}},
+        {{{"Computers", ""}}, true, {}},
+    };
+    auto* combo = in<QComboBox>(ads, "Combo1");
+    in<QPushButton>(ads, "Command1")->click();
+    in<QPushButton>(ads, "Command1")->click();  // pressed twice: the names twice
+    EXPECT_EQ(directory.paths, (QStringList{"LDAP:// DC=corp , DC=example", "LDAP:// DC=corp , DC=example"}));
+    QStringList names;
+    for (int i = 0; i < combo->count(); ++i)
+        names.append(combo->itemText(i));
+    EXPECT_EQ(names, (QStringList{"Computers", "Servers", "Computers"}));
+    EXPECT_EQ(ads->statusText(), "");
+    EXPECT_FALSE(directory.logons[0]) << "no alternate credentials: no logon";
+
+    // No option chosen.
+    auto* objects = in<QListWidget>(ads, "ListView1");
+    objects->addItem(QStringLiteral("stale"));
+    in<QPushButton>(ads, "Command2")->click();
+    EXPECT_EQ(ads->statusText(), "Please choose if this selection is either an OU or an Container in the realm");
+    EXPECT_EQ(objects->count(), 0);
+
+    combo->setCurrentText(QStringLiteral("Computers"));
+    in<QRadioButton>(ads, "optCont")->setChecked(true);
+    directory.answers = {{{{"WS001", ""}, {"", "x"}, {"ws002", ""}}, true, {}}};
+    in<QPushButton>(ads, "Command2")->click();
+    EXPECT_EQ(directory.paths.last(), "LDAP://CN=Computers, DC=corp , DC=example");
+    EXPECT_EQ(items(objects), (QStringList{"WS001", "ws002"}));
+    EXPECT_EQ(ads->statusText(), "2 objects found");
+
+    in<QRadioButton>(ads, "optOU")->setChecked(true);
+    combo->setCurrentText(QStringLiteral("Servers"));
+    directory.answers = {{{}, true, {}}};
+    in<QPushButton>(ads, "Command2")->click();
+    EXPECT_EQ(directory.paths.last(), "LDAP://OU=Servers, DC=corp , DC=example");
+    EXPECT_EQ(ads->statusText(), "0 objects found");
+
+    // Adding twice appends twice, in upper case, with an empty status; the count stays.
+    directory.answers = {{{{"WS001", ""}, {"ws002", ""}}, true, {}}};
+    in<QRadioButton>(ads, "optCont")->setChecked(true);
+    in<QPushButton>(ads, "Command2")->click();
+    addHosts({"EXISTING"});
+    window->setPanelText(4, QStringLiteral("1 hosts"));
+    in<QPushButton>(ads, "Command3")->click();
+    in<QPushButton>(ads, "Command3")->click();
+    EXPECT_EQ(hostTexts(), (QStringList{"EXISTING", "WS001", "WS002", "WS001", "WS002"}));
+    EXPECT_EQ(statusTexts().mid(1), (QStringList{"", "", "", ""}));
+    EXPECT_EQ(panel(4), "1 hosts");
+    ads->close();
+}
+
+TEST_F(EnumerationWindowsTest, DirectoryFailuresShowTheirDescriptionAndKeepWhatWasListed)
+{
+    window->settingsWindow()->findChild<QCheckBox*>(QStringLiteral("Check1"))->setChecked(true);
+    window->settingsWindow()->findChild<QLineEdit*>(QStringLiteral("TxtUsername"))->setText(QStringLiteral("CORP\\admin"));
+    window->settingsWindow()->findChild<QLineEdit*>(QStringLiteral("TxtPassword"))->setText(QStringLiteral("pw"));
+    ActiveDirectoryWindow* ads = openDirectory();
+    ASSERT_TRUE(ads);
+    directory.answers = {{{{"Computers", ""}}, false, QStringLiteral("Automation error: Can't contact LDAP server")}};
+    in<QPushButton>(ads, "Command1")->click();
+    EXPECT_EQ(ads->statusText(), "Error..: Can't contact LDAP server");
+    EXPECT_EQ(in<QComboBox>(ads, "Combo1")->count(), 1) << "what was read before the failure stays";
+    ASSERT_TRUE(directory.logons[0]);
+    EXPECT_EQ(directory.logons[0]->user, "CORP\\admin");
+
+    in<QRadioButton>(ads, "optCont")->setChecked(true);
+    directory.answers = {{{{"WS001", ""}}, false, QStringLiteral("No such object")}};
+    in<QPushButton>(ads, "Command2")->click();
+    EXPECT_EQ(ads->statusText(), "No such object");
+    EXPECT_EQ(in<QListWidget>(ads, "ListView1")->count(), 1);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    ads->close();
+}
