@@ -148,8 +148,11 @@ Directory readDirectory(const QString& configuration, const QByteArray& url)
         return directory;
     }
     directory.opened = true;
+    // name is declared char[1] but runs on to its NUL; as an array Qt would
+    // take its declared size.
     while (const smbc_dirent* entry = smbc_getFunctionReaddir(ctx)(ctx, handle))
-        directory.entries.push_back({entry->smbc_type, QString::fromUtf8(entry->name)});
+        directory.entries.push_back(
+            {entry->smbc_type, QString::fromUtf8(static_cast<const char*>(entry->name))});
     smbc_getFunctionClosedir(ctx)(ctx, handle);
     return directory;
 }
@@ -196,9 +199,9 @@ BrowseList SmbNetworkBrowser::workgroups()
     if (list.names.isEmpty())
         return noList(QStringLiteral(
             "A master browser answered but gave no workgroup or domain list: it refuses SMB1 "
-            "(NT1), which browsing needs, or has not built its list yet (that takes a minute or "
-            "so after it starts). Check that SMB1 is allowed on the master browsers, or try again "
-            "later."));
+            "(NT1), which browsing needs, or has not built its list yet (that can take several "
+            "minutes after it starts). Check that SMB1 is allowed on the master browsers, or try "
+            "again later."));
     list.delivered = true;
     return list;
 }
@@ -222,12 +225,19 @@ BrowseList SmbNetworkBrowser::servers(const QString& workgroup)
                 "has been switched off (a workgroup stays listed for a while after that). Check the "
                 "name, or try again later.")
                               .arg(workgroup));
-        case 0:
         case EINVAL:
             return noList(QStringLiteral(
-                "The master browser of \"%1\" refused the connection: browsing needs SMB1 (NT1), "
-                "which it does not allow. Check that SMB1 is enabled on the master browser of "
-                "\"%1\".")
+                "The master browser of \"%1\" could not be connected to: it refuses SMB1 (NT1), "
+                "which browsing needs, or its name could not be looked up. Check that SMB1 is "
+                "enabled on the master browser of \"%1\" and that NetBIOS name lookups (UDP port "
+                "137) reach it.")
+                              .arg(workgroup));
+        // Connected, but the list request itself failed.
+        case 0:
+            return noList(QStringLiteral(
+                "The master browser of \"%1\" answered but gave no server list: it may not have "
+                "built the list yet (that can take several minutes after it starts) or may not "
+                "allow browsing. Try again later, or check the master browser of \"%1\".")
                               .arg(workgroup));
         case EPERM:
             return noList(QStringLiteral(
