@@ -133,6 +133,7 @@ Directory readDirectory(const QString& configuration, const QByteArray& url)
     smbc_setOptionProtocols(ctx, "NT1", "NT1");
     // Ask every local master browser found and merge their lists.
     smbc_setOptionBrowseMaxLmbCount(ctx, 0);
+    // Otherwise the library logs on as $USER wherever no password is asked for.
     smbc_setUser(ctx, "");
     smbc_setFunctionAuthDataWithContext(ctx, anonymousLogon);
     if (!context.init()) {
