@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <chrono>
 #include <optional>
 #include <vector>
 
@@ -47,12 +48,15 @@ public:
 
     // Tests name their own server ("ldap://127.0.0.1:3890").
     void setServerUri(const QString& uri) { serverUri_ = uri; }
+    // How long to wait for a connection and for each answer (tests shorten it).
+    void setTimeout(std::chrono::milliseconds timeout) { timeout_ = timeout; }
 
     DirectoryListing children(const QString& path) override;
 
 private:
     std::optional<DirectoryLogon> logon_;
     QString serverUri_;
+    std::chrono::milliseconds timeout_{std::chrono::seconds(10)};
 };
 
 }  // namespace corvatrix
