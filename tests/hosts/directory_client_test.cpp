@@ -222,7 +222,9 @@ TEST_F(DirectoryClientTest, GivesUpOnAServerThatDoesNotAnswer)
     QElapsedTimer clock;
     clock.start();
     const DirectoryListing listing = client.children(kDomainPath);
-    EXPECT_LT(clock.elapsed(), 5000);
+    // Far below "for good", yet above a name lookup that times out on a
+    // machine without DNS (the Kerberos attempt looks the peer up first).
+    EXPECT_LT(clock.elapsed(), 30000);
     EXPECT_FALSE(listing.ok);
     EXPECT_TRUE(listing.error.contains(QStringLiteral("Timed out"))) << listing.error.toStdString();
     EXPECT_TRUE(listing.error.contains(server.uri())) << listing.error.toStdString();
