@@ -129,7 +129,7 @@ public:
     int selectedHostCount() override { return 1; }
     void setTabPicture(int, int) override {}
     StatusPanels& statusPanels() override { return *this; }
-    void yield() override { QCoreApplication::processEvents(); }
+    void readAside(const std::function<void()>& read) override { read(); }
     void setBusy(Busy, bool) override {}
     void setPanelText(int panel, const QString& text) override { panels_[panel - 1] = text; }
     QString panelText(int panel) const override { return panels_[panel - 1]; }

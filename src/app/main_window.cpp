@@ -128,7 +128,7 @@ MainWindow::MainWindow(AppContext context, QWidget* parent)
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowIcon(QIcon(QStringLiteral(":/icons/app.svg")));
     work_ = new BackgroundWork(this);
-    connect(work_, &BackgroundWork::idle, this, &MainWindow::closeWhenIdle);
+    work_->setMainWindow(this);
 
     for (int i = 1; i <= 2; ++i)
         tabImages_.append(QIcon(QStringLiteral(":/icons/tabs/%1.svg").arg(i)));
@@ -156,8 +156,6 @@ MainWindow::MainWindow(AppContext context, QWidget* parent)
     scheduleTimer_ = new QTimer(this);
     scheduleTimer_->setObjectName(QStringLiteral("tmrAutoAudit"));
     scheduleTimer_->setInterval(3000);
-    // A tick never runs in the middle of work on a worker: it follows once the work has ended.
-    work_->holdTicks(scheduleTimer_);
 
     // Smaller than the design size is never laid out.
     client_->setMinimumSize(twipsToPixels(kDesignClientWidth), twipsToPixels(kDesignClientHeight));
@@ -319,8 +317,6 @@ void MainWindow::buildStatusBar()
 
 void MainWindow::startUp()
 {
-    QCoreApplication::processEvents();
-
     const MainMenus& m = menus_;
     const std::pair<const char*, QAction*> menuIcons[] = {
         {"EXIT", m.exit},                    {"ELAN", m.enumerateLan},
@@ -403,7 +399,6 @@ void MainWindow::wireHosts()
     for (const auto& [action, handler] : commands)
         connect(action, &QAction::triggered, hosts_, handler);
     connect(hosts_, &HostsController::systemListClearRequested, systemModel_, &EventListModel::clear);
-    connect(hosts_, &HostsController::auditEnded, this, &MainWindow::closeWhenIdle);
 
     // The once-a-day scheduled audit and its mail.
     ScheduleContext s;
@@ -419,6 +414,8 @@ void MainWindow::wireHosts()
     s.makerAddress = context_.makerServer;
     schedule_ = new ScheduleController(std::move(s), this);
     connect(scheduleTimer_, &QTimer::timeout, schedule_, &ScheduleController::tick);
+    // A tick never runs in the middle of a command: it follows once the command has ended.
+    work_->holdTicks(scheduleTimer_, [this] { schedule_->tickHeld(); });
 
     // The list's mouse-down handler: right presses once they have selected,
     // every other button through the viewport.
@@ -647,15 +644,8 @@ void MainWindow::Activate()
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
-    // Closing in the middle of an audit or a transfer stops it at its next
-    // safe point (a transfer is abandoned before any stored file is touched;
-    // the files of a host being written are completed) and closes then.
-    if (work_->busy() || hosts_->auditRunning()) {
-        work_->requestStop();
-        closePending_ = true;
-        event->ignore();
-        return;
-    }
+    // A close during long work never gets here: the work stops at its next
+    // safe point and the window closes once it has (BackgroundWork).
     // Every window still loaded goes with the main window, hidden ones included.
     if (settingsWindow_)
         settingsWindow_->close();
@@ -666,12 +656,6 @@ void MainWindow::closeEvent(QCloseEvent* event)
             w->close();
     }
     event->accept();
-}
-
-void MainWindow::closeWhenIdle()
-{
-    if (closePending_ && !work_->busy() && !hosts_->auditRunning())
-        QTimer::singleShot(0, this, &QWidget::close);
 }
 
 SettingsWindow* MainWindow::settingsWindow()
@@ -820,6 +804,7 @@ void MainWindow::exitClick()
 void MainWindow::checkForUpdatesClick()
 {
     // The hourglass lasts until the answer has been read and the panel emptied.
+    const BackgroundWork::Command command(*work_, this);
     const WaitCursor wait;
     setPanelText(1, QStringLiteral("Checking For Update..."));
     HttpGet& http = *context_.http;

@@ -188,8 +188,6 @@ private:
     void hideIgnoredToggled();
     void setEventColumnWidths(double listWidthTwips);
     std::array<QTableView*, 3> eventLists() const { return {systemList_, applicationList_, securityList_}; }
-    // Closes the window once the work that held back its closing has ended.
-    void closeWhenIdle();
 
     AppContext context_;
     SettingsStore store_;
@@ -236,7 +234,6 @@ private:
     QString selectedTabKey_;
     int hostPage_ = 1;
     int mainPage_ = 1;
-    bool closePending_ = false;
     QString busyMessage_;
     int busyTimeoutMs_ = 0;
     QString runningVersion_;

@@ -318,6 +318,8 @@ void SettingsWindow::SendMailToUser()
     BackgroundWork& work = host_.backgroundWork();
     MailSender& mail = host_.mailSender();
     const QPointer<SettingsWindow> self(this);
+    // The window stays until the mail has gone or stopped, and takes its answer.
+    const BackgroundWork::Command command(work, this);
     MailOutcome outcome;
     {
         const WaitCursor wait;

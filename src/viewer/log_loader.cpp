@@ -131,10 +131,9 @@ void LoadLogFile(LoadTarget& target, const QString& host, LogKind kind, bool app
             target.statusPanels().setPanelText(1, QStringLiteral("No Security Event log"));
         return;
     }
-    if (kind == LogKind::Application)
-        target.yield();
-    // Read after the yield: a box or a list may have changed meanwhile.
-    LogFileRead read = readLogFile(path, kind, appAuditFailures, target.viewRules());
+    const ViewRules rules = target.viewRules();
+    LogFileRead read;
+    target.readAside([&] { read = readLogFile(path, kind, appAuditFailures, rules); });
     if (read.status == LogFileRead::Status::Unreadable) {
         state.readError = QStringLiteral("Cannot read %1: %2").arg(QDir::toNativeSeparators(path), read.error);
         return;
@@ -174,15 +173,12 @@ void ViewEventLog(LoadTarget& target, const QString& host)
         target.statusPanels().setPanelText(1, QString());
         return;
     }
-    target.yield();
     target.setBusy(LoadTarget::Busy::Application, true);
     LoadState state;
     LoadLogFile(target, host, LogKind::Security, false, state);
-    target.yield();
     LoadLogFile(target, host, LogKind::System, false, state);
     LoadLogFile(target, host, LogKind::Application, true, state);
     setTabPictures(target, state);
-    target.yield();
     target.setBusy(LoadTarget::Busy::Application, false);
     finish(target, state);
 }
@@ -190,7 +186,6 @@ void ViewEventLog(LoadTarget& target, const QString& host)
 void ShowRecords(LoadTarget& target, const QString& host, const QString& logName)
 {
     target.statusPanels().setPanelText(1, QStringLiteral("Please wait ..."));
-    target.yield();
     target.setBusy(LoadTarget::Busy::MainWindow, true);
     LoadState state;
     if (logName.compare(QLatin1String("security"), Qt::CaseInsensitive) == 0) {
@@ -199,7 +194,6 @@ void ShowRecords(LoadTarget& target, const QString& host, const QString& logName
     }
     if (logName.compare(QLatin1String("system"), Qt::CaseInsensitive) == 0) {
         target.eventList(LogKind::System).clear();
-        target.yield();
         LoadLogFile(target, host, LogKind::System, false, state);
     }
     if (logName.compare(QLatin1String("application"), Qt::CaseInsensitive) == 0) {
@@ -207,7 +201,6 @@ void ShowRecords(LoadTarget& target, const QString& host, const QString& logName
         LoadLogFile(target, host, LogKind::Application, false, state);
     }
     setTabPictures(target, state);
-    target.yield();
     target.setBusy(LoadTarget::Busy::MainWindow, false);
     finish(target, state);
 }

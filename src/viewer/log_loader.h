@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <array>
+#include <functional>
 
 namespace corvatrix {
 
@@ -58,13 +59,13 @@ public:
     virtual int selectedHostCount() = 0;
     virtual void setTabPicture(int tab, int picture) = 0;
     virtual StatusPanels& statusPanels() = 0;
-    // Lets the pending window events run.
-    virtual void yield() = 0;
+    // Runs a file read away from the window thread and returns once it has
+    // ended; the window keeps painting meanwhile, and no command runs.
+    virtual void readAside(const std::function<void()>& read) = 0;
     virtual void setBusy(Busy scope, bool on) = 0;
 };
 
-// Reads one log of the host into its list. The Application file, when it
-// exists, is opened only after pending window events have run.
+// Reads one log of the host into its list, the file read aside.
 void LoadLogFile(LoadTarget& target, const QString& host, LogKind kind, bool appAuditFailures, LoadState& state);
 
 // Empties the three lists and loads the host's Security, System and

@@ -1,8 +1,11 @@
 // Work on a worker thread while the window thread keeps handling its events.
 
 #include "background_work.h"
+#include "support/window_system.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -10,6 +13,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
 #include <thread>
 
@@ -110,8 +115,9 @@ TEST(BackgroundWork, RelayedPanelsForwardWritesAndAnswerReads)
     EXPECT_TRUE(window.visible);
 }
 
-// A click during work is not handled inside it, but once it has ended.
-TEST(BackgroundWork, HoldsBackInputUntilTheWorkHasEnded)
+// Clicks and keys made during work, sent to a widget or queued by the window
+// system, are dropped: neither handled inside the work nor once it has ended.
+TEST(BackgroundWork, DropsInputMadeDuringWork)
 {
     BackgroundWork work;
     QPushButton button(QStringLiteral("Command"));
@@ -119,39 +125,172 @@ TEST(BackgroundWork, HoldsBackInputUntilTheWorkHasEnded)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&button));
     QSignalSpy clicks(&button, &QPushButton::clicked);
     std::atomic<bool> clicked{false};
-    int clicksDuringWork = -1;
     QTimer::singleShot(0, [&] {
         QTest::mouseClick(&button, Qt::LeftButton);
         QTest::keyClick(&button, Qt::Key_Space);
-        clicksDuringWork = int(clicks.size());
-        clicked = true;
+        test::windowSystemClick(&button, button.rect().center());
+        test::windowSystemKey(&button, Qt::Key_Space);
+        // The queued ones arrive with the next passes of the loop.
+        QTimer::singleShot(20, [&] { clicked = true; });
     });
-    work.run([&] { waitOnWorker(clicked); });
-    EXPECT_EQ(clicksDuringWork, 0);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return clicks.size() == 2; })) << "held, not lost";
+    bool busyPointer = false;
+    work.run([&] {
+        waitOnWorker(clicked);
+        work.post(0, [&] { busyPointer = QApplication::overrideCursor() != nullptr; });
+    });
+    EXPECT_TRUE(busyPointer);
+    // Another click queued as the work ends, before the window takes input again.
+    test::windowSystemClick(&button, button.rect().center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return work.settled(); }));
+    QTest::qWait(50);
+    EXPECT_EQ(clicks.size(), 0);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+
+    QTest::mouseClick(&button, Qt::LeftButton);
+    EXPECT_EQ(clicks.size(), 1) << "input is taken again once the work has ended";
 }
 
-// A tick that falls due during work follows once, after it.
+// A dialog that the work itself opens takes its answer, with the ordinary pointer.
+TEST(BackgroundWork, ADialogTheWorkOpensTakesItsAnswer)
+{
+    BackgroundWork work;
+    QWidget owner;
+    owner.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+    const BackgroundWork::Command command(work, &owner);
+    work.run([] {});
+    QDialog box(&owner);
+    auto* ok = new QPushButton(QStringLiteral("OK"), &box);
+    QObject::connect(ok, &QPushButton::clicked, &box, &QDialog::accept);
+    Qt::CursorShape pointer = Qt::BusyCursor;
+    QTimer::singleShot(0, [&] {
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+        pointer = QApplication::overrideCursor() ? QApplication::overrideCursor()->shape() : Qt::BusyCursor;
+        QTest::mouseClick(ok, Qt::LeftButton);
+    });
+    EXPECT_EQ(box.exec(), QDialog::Accepted);
+    EXPECT_EQ(pointer, Qt::ArrowCursor);
+    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor) << "busy again once it is gone";
+}
+
+// The window system's close request to the main window stops the work, and
+// the window closes once the work has ended, not before.
+TEST(BackgroundWork, CloseRequestStopsTheWorkAndClosesAfterIt)
+{
+    BackgroundWork work;
+    QPointer<QWidget> mainWindow = new QWidget;
+    mainWindow->setAttribute(Qt::WA_DeleteOnClose);
+    mainWindow->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(mainWindow));
+    work.setMainWindow(mainWindow);
+    // A window shown during the work, as the reachability check shows one.
+    auto* checking = new QDialog(mainWindow);
+    checking->show();
+    QTimer::singleShot(0, [&] { test::requestClose(mainWindow); });
+    std::atomic<bool> stopped{false};
+    work.run([&] {
+        while (!work.stopRequested())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        stopped = true;
+    });
+    EXPECT_TRUE(stopped);
+    ASSERT_TRUE(mainWindow) << "kept while the command that waited for the work ends";
+    EXPECT_TRUE(mainWindow->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return mainWindow.isNull();
+    }));
+    EXPECT_FALSE(work.stopRequested()) << "cleared for the next command";
+}
+
+// The window whose command runs, closed or deleted from code in the middle of
+// its work, stays until the command has ended: the code after run() goes on
+// on a live object.
+TEST(BackgroundWork, AWindowGoesOnlyOnceItsCommandHasEnded)
+{
+    const std::pair<const char*, std::function<void(QWidget*)>> ways[] = {
+        {"close", [](QWidget* w) { w->close(); }},
+        {"window-system close", [](QWidget* w) { test::requestClose(w); }},
+        {"deleteLater", [](QWidget* w) { w->deleteLater(); }},
+    };
+    for (const auto& [name, end] : ways) {
+        SCOPED_TRACE(name);
+        BackgroundWork work;
+        QPointer<QWidget> owner = new QWidget;
+        owner->setAttribute(Qt::WA_DeleteOnClose);
+        owner->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(owner));
+        bool aliveAfterWork = false;
+        {
+            const BackgroundWork::Command command(work, owner);
+            QTimer::singleShot(0, [&, end = end] { end(owner); });
+            std::atomic<bool> ended{false};
+            QTimer::singleShot(30, [&] { ended = true; });
+            work.run([&] { waitOnWorker(ended); });
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            aliveAfterWork = !owner.isNull() && owner->objectName().isEmpty();
+        }
+        EXPECT_TRUE(aliveAfterWork);
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return owner.isNull();
+        }));
+    }
+}
+
+// Quitting in the middle of work stops it; run() returns even when the worker
+// posts far more than the queue holds.
+TEST(BackgroundWork, QuittingDuringWorkStopsItAndReturns)
+{
+    std::atomic<bool> returned{false};
+    std::thread watchdog([&] {
+        for (int i = 0; i < 600 && !returned; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (!returned) {
+            std::fprintf(stderr, "run() did not return after the program quit\n");
+            std::abort();
+        }
+    });
+    BackgroundWork work;
+    int applied = 0;
+    QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+    work.run([&] {
+        for (int i = 0; i < 20000; ++i)
+            work.post(0, [&] { ++applied; });
+        while (!work.stopRequested())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    returned = true;
+    watchdog.join();
+    EXPECT_EQ(applied, 20000);
+    EXPECT_TRUE(work.stopRequested());
+    // The test program goes on: an event loop that ran to its end lets loops run again.
+    QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
+}
+
+// Ticks that fall due during work follow once, after it, and are told as they fall due.
 TEST(BackgroundWork, HeldTimerTicksOnceAfterTheWork)
 {
     BackgroundWork work;
     QTimer timer;
-    timer.setInterval(1);
-    work.holdTicks(&timer);
+    timer.setInterval(3600 * 1000);
+    int held = 0;
+    work.holdTicks(&timer, [&] { ++held; });
     int ticks = 0;
     QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
-    std::atomic<bool> timePassed{false};
-    QTimer probe;  // not held: shows that several of the held timer's intervals went by
-    int probeTicks = 0;
-    QObject::connect(&probe, &QTimer::timeout, [&] {
-        if (++probeTicks == 5)
-            timePassed = true;
-    });
     timer.start();
-    probe.start(2);
-    work.run([&] { waitOnWorker(timePassed); });
+    std::atomic<bool> fallenDue{false};
+    QTimer::singleShot(0, [&] {
+        // Two intervals go by during the work.
+        QCoreApplication::postEvent(&timer, new QTimerEvent(timer.timerId()));
+        QCoreApplication::postEvent(&timer, new QTimerEvent(timer.timerId()));
+        QTimer::singleShot(10, [&] { fallenDue = true; });
+    });
+    work.run([&] { waitOnWorker(fallenDue); });
     EXPECT_EQ(ticks, 0);
-    // The held tick waits in the queue; the timer's own next ticks do not go that way.
+    EXPECT_EQ(held, 2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return work.settled(); }));
     QCoreApplication::sendPostedEvents(&timer, QEvent::Timer);
     EXPECT_EQ(ticks, 1);
 }

@@ -3,6 +3,7 @@
 // A main window over temporary program and config folders, with the user and
 // the desktop stood in for.
 
+#include "background_work.h"
 #include "http_get.h"
 #include "main_window.h"
 #include "smtp_mail.h"
@@ -85,6 +86,12 @@ protected:
         window->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
         return window;
+    }
+
+    // Waits until the window takes input again after a command.
+    void settle() const
+    {
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !window || window->backgroundWork().settled(); }));
     }
 
     static void flushDeletes()

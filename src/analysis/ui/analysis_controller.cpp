@@ -102,6 +102,10 @@ void AnalysisController::Search()
 
 void AnalysisController::searchClicked()
 {
+    // The lists are not refilled in the middle of another command.
+    if (context_.work->busy())
+        return;
+    const BackgroundWork::Command command(*context_.work, context_.window);
     Search();
     QPlainTextEdit* history = context_.page->searchHistory();
     history->setPlainText(history->toPlainText() + u'\n' + context_.page->searchText()->text());
@@ -142,6 +146,9 @@ void AnalysisController::OverAllAnalysis(LogKind kind)
 
 void AnalysisController::analyseClicked()
 {
+    if (context_.work->busy())
+        return;
+    const BackgroundWork::Command command(*context_.work, context_.window);
     context_.progress->setProgressVisible(true);
     SearchAnalysisPage* page = context_.page;
     const std::pair<QCheckBox*, LogKind> logs[] = {{page->analyseSystem(), LogKind::System},

@@ -7,12 +7,10 @@
 #include "type_images.h"
 
 #include <QButtonGroup>
-#include <QCoreApplication>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPointer>
 #include <QRadioButton>
 #include <QStatusBar>
 #include <QVBoxLayout>
@@ -144,11 +142,6 @@ void GraphWindow::LogAnalyze(const QString& logName)
             log = &candidate;
     }
     if (!log)
-        return;
-    // Pending window events run here; the lists may change meanwhile.
-    const QPointer<GraphWindow> alive(this);
-    QCoreApplication::processEvents();
-    if (!alive)
         return;
     std::array<qint64, 3> counts{};
     if (const EventListModel* list = lists_[size_t(log->list)]) {

@@ -119,6 +119,7 @@ void ActiveDirectoryWindow::showFailure(const QString& description)
 
 void ActiveDirectoryWindow::enumerateContainersClicked()
 {
+    const BackgroundWork::Command command(work_, this);
     const QString path = containersPath();
     st1_->setText(QStringLiteral("Please wait..."));
     DirectoryListing listing;
@@ -148,6 +149,7 @@ void ActiveDirectoryWindow::enumerateObjectsClicked()
         st1_->setText(QStringLiteral("Please choose if this selection is either an OU or an Container in the realm"));
         return;
     }
+    const BackgroundWork::Command command(work_, this);
     const QString path = objectsPath(optCont_->isChecked());
     DirectoryListing listing;
     {

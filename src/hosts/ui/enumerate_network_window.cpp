@@ -5,7 +5,6 @@
 #include "qt_services.h"
 #include "services.h"
 
-#include <QCoreApplication>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -59,10 +58,10 @@ void EnumerateNetworkWindow::showEvent(QShowEvent* event)
 
 void EnumerateNetworkWindow::activated()
 {
+    const BackgroundWork::Command command(work_, this);
     st1_->setText(QStringLiteral("Enumerating Workgroup.."));
     {
         const WaitCursor wait;
-        QCoreApplication::processEvents();
         CreatDomainList();
     }
     st1_->setText(listView1_->count() == 0 ? QStringLiteral("Enumeration error..") : QString());
@@ -103,6 +102,7 @@ void EnumerateNetworkWindow::enumerateClicked()
         return;
     }
     {
+        const BackgroundWork::Command command(work_, this);
         const WaitCursor wait;
         hosts_.clearHosts();
         hosts_.clearMessage();

@@ -28,19 +28,18 @@ namespace {
 const QString kTextFileFilter = QStringLiteral("Text File (*.txt);*.txt");
 const QString kPickerFolder = QStringLiteral("c:\\");
 
-// Marks a full or custom audit as under way for the life of the command.
-class RunningFlag {
-public:
-    explicit RunningFlag(bool& flag) : flag_(flag) { flag_ = true; }
-    ~RunningFlag() { flag_ = false; }
-    RunningFlag(const RunningFlag&) = delete;
-    RunningFlag& operator=(const RunningFlag&) = delete;
-
-private:
-    bool& flag_;
-};
-
 }  // namespace
+
+HostsController::AuditCommand::AuditCommand(HostsController& hosts)
+    : hosts_(hosts), command_(*hosts.context_.work, hosts.context_.window)
+{
+    hosts_.auditRunning_ = true;
+}
+
+HostsController::AuditCommand::~AuditCommand()
+{
+    hosts_.auditRunning_ = false;
+}
 
 // What the audit engine changes on the window besides the panels, sent from
 // the worker to the window thread in order with the panel texts.
@@ -282,15 +281,26 @@ Reachability HostsController::ReachabilityCheck(const QString& host)
 {
     auto* conCheck = new ReachabilityWindow(probePort_, probeDelayMs_, context_.window);
     conCheck->setHostName(host);
+    // Shown while the audit's command keeps every window from taking input;
+    // not modal to the window system, which would then drop a close request
+    // of the main window.
+    const BackgroundWork::Command command(*context_.work, context_.window);
+    connect(conCheck, &ReachabilityWindow::closeRefused, context_.work, &BackgroundWork::requestStop);
+    std::optional<Reachability> verdict;
     QEventLoop wait;
-    connect(conCheck, &ReachabilityWindow::decided, &wait, [this, &wait](Reachability verdict) {
-        lastReachability_ = verdict;
+    connect(conCheck, &ReachabilityWindow::decided, &wait, [&verdict, &wait](Reachability decided) {
+        verdict = decided;
         wait.quit();
     });
-    conCheck->setWindowModality(Qt::ApplicationModal);
     conCheck->show();
     wait.exec();
-    return *lastReachability_;
+    if (!verdict) {
+        // The program is quitting: its loops return at once.
+        context_.work->requestStop();
+        verdict = Reachability::HostDown;
+    }
+    lastReachability_ = verdict;
+    return *verdict;
 }
 
 AuditStat HostsController::auditHost(const QString& host, const QString& mode, const CustomChoice& logs,
@@ -354,25 +364,25 @@ void HostsController::fullAuditOfAll()
 
 void HostsController::runFullAudit(bool selectedOnly)
 {
-    if (auditRunning_)
+    if (context_.work->busy())
         return;
-    {
-        const RunningFlag running(auditRunning_);
-        const int count = list().rowCount();
-        for (int row = 0; row < count && row < list().rowCount(); ++row) {
-            if (context_.work->stopRequested())
-                break;  // the program is closing
-            if (selectedOnly && !isSelected(row))
-                continue;
-            const QString host = withoutBackslashPairs(list().itemText(row));
-            if (ReachabilityCheck(host) == Reachability::HostDown)
-                auditStat_ = AuditStat::Error;
-            else
-                auditStat_ = auditHost(host, QStringLiteral("full"), {true, true, true}, specificDateFlag());
-            markHost(row, auditStat_ == AuditStat::Error);
-        }
+    const AuditCommand command(*this);
+    const int count = list().rowCount();
+    for (int row = 0; row < count && row < list().rowCount(); ++row) {
+        if (context_.work->stopRequested())
+            break;  // the program is closing
+        if (selectedOnly && !isSelected(row))
+            continue;
+        const QString host = withoutBackslashPairs(list().itemText(row));
+        const Reachability reachable = ReachabilityCheck(host);
+        if (context_.work->stopRequested())
+            break;  // asked while the host was checked: no audit starts
+        if (reachable == Reachability::HostDown)
+            auditStat_ = AuditStat::Error;
+        else
+            auditStat_ = auditHost(host, QStringLiteral("full"), {true, true, true}, specificDateFlag());
+        markHost(row, auditStat_ == AuditStat::Error);
     }
-    emit auditEnded();
 }
 
 CustomAuditDialog* HostsController::customAuditDialog()
@@ -391,7 +401,7 @@ bool HostsController::specificDateFlag() const
 
 void HostsController::customAuditOfSelection()
 {
-    if (auditRunning_)
+    if (context_.work->busy())
         return;
     if (list().selectedCount() > 1) {
         showCustomAudit(CustomAuditDialog::kSelected);
@@ -404,7 +414,7 @@ void HostsController::customAuditOfSelection()
 
 void HostsController::customAuditOfAll()
 {
-    if (auditRunning_)
+    if (context_.work->busy())
         return;
     showCustomAudit(CustomAuditDialog::kAll);
 }
@@ -422,7 +432,7 @@ void HostsController::showCustomAudit(const QString& target)
 void HostsController::customAuditOk()
 {
     CustomAuditDialog* form4 = form4_;
-    if (!form4 || auditRunning_)
+    if (!form4 || context_.work->busy())
         return;
     const CustomChoice logs{form4->doSystem(), form4->doApplication(), form4->doSecurity()};
     if (!logs.doSystem && !logs.doApplication && !logs.doSecurity) {
@@ -433,7 +443,7 @@ void HostsController::customAuditOk()
     const QString target = form4->target();
     lastAuditDate_ = form4->auditDate();
     {
-        const RunningFlag running(auditRunning_);
+        const AuditCommand command(*this);
         if (target == CustomAuditDialog::kSelected || target == CustomAuditDialog::kAll) {
             const bool all = target == CustomAuditDialog::kAll;
             const int count = list().rowCount();
@@ -454,14 +464,11 @@ void HostsController::customAuditOk()
         form4_->deleteLater();
         form4_.clear();
     }
-    emit auditEnded();
 }
 
 void HostsController::customHostSteps(int position, const QString& host, int row,
                                       const CustomChoice& logs)
 {
-    // Pending clicks, repaints and timer ticks run here, once per host.
-    QCoreApplication::processEvents();
     if (context_.work->stopRequested())
         return;  // the program is closing
     if (form4_)
@@ -477,7 +484,7 @@ void HostsController::customHostSteps(int position, const QString& host, int row
     context_.panels->setPanelText(4, QStringLiteral("%1/%2").arg(position).arg(list().rowCount()));
 
     // The host text as listed: no "\\" removed, no change of case.
-    if (ReachabilityCheck(host) != Reachability::HostOk)
+    if (ReachabilityCheck(host) != Reachability::HostOk || context_.work->stopRequested())
         return;  // unreachable: no mark, AuditStat unchanged
     if (form4_)
         lastAuditDate_ = form4_->auditDate();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audit_engine.h"
+#include "background_work.h"
 #include "reachability_window.h"
 #include "active_directory_window.h"
 #include "enumerate_network_window.h"
@@ -20,7 +21,6 @@ class QWidget;
 
 namespace corvatrix {
 
-class BackgroundWork;
 class NetworkBrowser;
 class CustomAuditDialog;
 class RelayedPanels;
@@ -94,14 +94,25 @@ public:
     AuditStat auditOnSchedule(const QString& host, const QString& date);
     void noteUnreachable() { auditStat_ = AuditStat::Error; }
 
-    // A full or custom audit is under way.
+    // A full, custom or scheduled audit is under way.
     bool auditRunning() const { return auditRunning_; }
+
+    // An audit as one long command of the main window, for its lifetime.
+    class AuditCommand {
+    public:
+        explicit AuditCommand(HostsController& hosts);
+        ~AuditCommand();
+        AuditCommand(const AuditCommand&) = delete;
+        AuditCommand& operator=(const AuditCommand&) = delete;
+
+    private:
+        HostsController& hosts_;
+        BackgroundWork::Command command_;
+    };
 
 signals:
     // An audit empties SystemList.
     void systemListClearRequested();
-    // A full or custom audit has ended.
-    void auditEnded();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

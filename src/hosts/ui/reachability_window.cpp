@@ -95,6 +95,7 @@ void ReachabilityWindow::closeEvent(QCloseEvent* event)
 {
     if (!verdict_) {
         event->ignore();
+        emit closeRefused();
         return;
     }
     QDialog::closeEvent(event);

@@ -37,6 +37,9 @@ public:
 signals:
     // The window is closing with its verdict.
     void decided(corvatrix::Reachability verdict);
+    // A close request came before the verdict: the check ends by its timer,
+    // the audit it serves goes no further.
+    void closeRefused();
 
 public slots:
     // Only the timer ends the window: Escape does nothing.

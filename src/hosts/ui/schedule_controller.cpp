@@ -33,7 +33,16 @@ ScheduleController::ScheduleController(ScheduleContext context, QObject* parent)
     : QObject(parent), context_(std::move(context))
 {
     setObjectName(QStringLiteral("ScheduleController"));
-    connect(context_.hosts, &HostsController::auditEnded, this, &ScheduleController::startWhenAuditsEnd);
+    connect(context_.work, &BackgroundWork::idle, this, &ScheduleController::startWhenAuditsEnd);
+}
+
+void ScheduleController::tickHeld()
+{
+    const SettingsFields settings = context_.liveSettings();
+    const QDateTime now = context_.now();
+    if (scheduleFallsDue(now.time(), scheduleTime(settings.txtHour, settings.txtMin))
+        && lastAutoAuditDate_ != autoAuditDay(now.date()))
+        waitingForAudit_ = true;
 }
 
 void ScheduleController::tick()
@@ -45,8 +54,8 @@ void ScheduleController::tick()
     if (!scheduleFallsDue(now, at))
         return;
     // The reachability window serves one host at a time: a run that falls due
-    // during a full or custom audit starts once that audit has ended.
-    if (context_.hosts->auditRunning()) {
+    // during a command starts once that command has ended.
+    if (context_.work->busy()) {
         if (lastAutoAuditDate_ != autoAuditDay(context_.now().date()))
             waitingForAudit_ = true;
         return;
@@ -59,9 +68,9 @@ void ScheduleController::startWhenAuditsEnd()
     if (!waitingForAudit_)
         return;
     waitingForAudit_ = false;
-    // Out of the audit command's own stack.
+    // Out of the signal's own stack.
     QTimer::singleShot(0, this, [this] {
-        if (!context_.hosts->auditRunning())
+        if (!context_.work->busy())
             AutoAudit();
     });
 }
@@ -101,16 +110,21 @@ void ScheduleController::AutoAudit()
         return;
     }
 
+    const HostsController::AuditCommand command(*context_.hosts);
     LineReader hostList(settings.txtHosts);
     QString line;
     bool hit = false;
     const QStringList alerts = context_.alertPatterns();
+    BackgroundWork& work = *context_.work;
     if (hostList.open()) {
-        while (hostList.next(line)) {
+        while (!work.stopRequested() && hostList.next(line)) {
             const QString host = line.toUpper();
             dayLog.line(QStringLiteral("#############"));
             dayLog.line(QStringLiteral(" "));
-            if (context_.hosts->ReachabilityCheck(host) != Reachability::HostOk) {
+            const Reachability reachable = context_.hosts->ReachabilityCheck(host);
+            if (work.stopRequested())
+                break;  // the program is closing: no audit starts
+            if (reachable != Reachability::HostOk) {
                 context_.hosts->noteUnreachable();
                 dayLog.line(hostDownLine(host));
                 continue;
@@ -120,8 +134,7 @@ void ScheduleController::AutoAudit()
                 continue;
             }
             dayLog.line(auditSuccessLine(host));
-            const AlertScan scan = context_.work->run(
-                [&] { return scanStoredAlerts(settings.txtLogPath, host, alerts); });
+            const AlertScan scan = work.run([&] { return scanStoredAlerts(settings.txtLogPath, host, alerts); });
             hit = hit || scan.hit;
             for (const QString& alert : scan.lines)
                 dayLog.line(alert);
@@ -129,7 +142,8 @@ void ScheduleController::AutoAudit()
     }
     dayLog.close();
 
-    if (settings.mailDayLog)
+    // A run stopped by the closing program mails nothing: the program ends.
+    if (settings.mailDayLog && !work.stopRequested())
         SendMailToEndUser(dayLogPath, alertMailSubject(hit));
 
     autoAuditBusy_ = false;

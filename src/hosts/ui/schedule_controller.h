@@ -39,6 +39,9 @@ public:
 
     // tmrAutoAudit's tick.
     void tick();
+    // A tick held back during a command: a run falling due then starts when
+    // the command has ended.
+    void tickHeld();
     // One scheduled run (the tick calls it when its minute has come).
     void AutoAudit();
     void SendMailToEndUser(const QString& attachment, const QString& subject);
@@ -47,7 +50,7 @@ public:
     bool autoAuditBusy() const { return autoAuditBusy_; }
 
 private:
-    // A run that fell due during a full or custom audit starts when it ends.
+    // A run that fell due during a command starts when it has ended.
     void startWhenAuditsEnd();
 
     ScheduleContext context_;

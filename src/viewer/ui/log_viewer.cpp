@@ -1,5 +1,6 @@
 #include "log_viewer.h"
 
+#include "background_work.h"
 #include "event_details_window.h"
 #include "event_lookup.h"
 #include "report_list.h"
@@ -122,9 +123,9 @@ StatusPanels& LogViewer::statusPanels()
     return host_.statusPanels();
 }
 
-void LogViewer::yield()
+void LogViewer::readAside(const std::function<void()>& read)
 {
-    QCoreApplication::processEvents();
+    host_.backgroundWork().run(read);
 }
 
 void LogViewer::setBusy(Busy scope, bool on)
@@ -172,9 +173,13 @@ std::optional<QString> LogViewer::hostListSelection() const
 void LogViewer::viewEventLogs()
 {
     // With no host selected there is nothing to show.
+    // No load starts in the middle of another command.
+    if (host_.backgroundWork().busy())
+        return;
     const std::optional<QString> host = hostListSelection();
     if (!host)
         return;
+    const BackgroundWork::Command command(host_.backgroundWork(), parts_.window);
     eventList(LogKind::System).setSorted(false);
     eventList(LogKind::Application).setSorted(false);
     ViewEventLog(*host);
@@ -183,11 +188,12 @@ void LogViewer::viewEventLogs()
 
 void LogViewer::filterBoxClick(const QString& logName)
 {
-    if (parts_.hostList->rowCount() == 0)
+    if (parts_.hostList->rowCount() == 0 || host_.backgroundWork().busy())
         return;
     const std::optional<QString> host = hostListSelection();
     if (!host)
         return;
+    const BackgroundWork::Command command(host_.backgroundWork(), parts_.window);
     ShowRecords(*host, logName);
 }
 

@@ -18,6 +18,7 @@ class QTableView;
 
 namespace corvatrix {
 
+class BackgroundWork;
 class Prompts;
 class ReportList;
 class ShellOpener;
@@ -56,6 +57,7 @@ public:
     virtual StatusPanels& statusPanels() = 0;
     virtual Prompts& prompts() = 0;
     virtual ShellOpener& shell() = 0;
+    virtual BackgroundWork& backgroundWork() const = 0;
     virtual QString makerServer() const = 0;
 };
 
@@ -93,7 +95,7 @@ public:
     int selectedHostCount() override;
     void setTabPicture(int tab, int picture) override;
     StatusPanels& statusPanels() override;
-    void yield() override;
+    void readAside(const std::function<void()>& read) override;
     void setBusy(Busy scope, bool on) override;
 
 protected:

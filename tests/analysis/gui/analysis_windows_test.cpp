@@ -45,7 +45,11 @@ protected:
                        {record("audit failure", "529", "Security", "running"), record("audit success", "528")});
     }
     void tick(const char* box) const { child<QCheckBox>(box)->setChecked(true); }
-    void click(const char* button) const { child<QPushButton>(button)->click(); }
+    void click(const char* button) const
+    {
+        child<QPushButton>(button)->click();
+        settle();
+    }
     QStringList listColumn(const char* name, int column) const
     {
         auto* list = child<ReportList>(name);

@@ -191,8 +191,8 @@ TEST_F(AuditWindowsTest, CustomAuditStepsAndLifecycle)
     ProbeRecorder recorder(window, hostList());
     trigger("custaudit");
     box("ChkApp")->setChecked(false);
-    // A command clicked while the audit lets window events through waits its turn.
-    QTimer::singleShot(0, window, [this] { trigger("runFullauditAllhost"); });
+    // A command reaching the window during the audit does not start inside it.
+    QTimer::singleShot(0, window, [this] { menuItem(QStringLiteral("runFullauditAllhost"))->trigger(); });
     clickOk();
 
     EXPECT_EQ(recorder.hosts(), (QStringList{"\\\\H2", "H4", "H5"}));

@@ -154,7 +154,11 @@ protected:
     ReportList* hostList() const { return child<ReportList>("ListView1"); }
     HostsController* hosts() const { return child<HostsController>("HostsController"); }
     QString panel(int n) const { return window->panelText(n); }
-    void trigger(const char* item) const { menuItem(QLatin1String(item))->trigger(); }
+    void trigger(const char* item) const
+    {
+        menuItem(QLatin1String(item))->trigger();
+        settle();
+    }
 
     void addHosts(const QStringList& names) const
     {

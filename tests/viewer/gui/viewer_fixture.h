@@ -59,7 +59,11 @@ protected:
         }
         trigger("vieweventlogs");
     }
-    void trigger(const char* item) const { menuItem(QLatin1String(item))->trigger(); }
+    void trigger(const char* item) const
+    {
+        menuItem(QLatin1String(item))->trigger();
+        settle();
+    }
 
     QTableView* list(const char* name) const { return child<QTableView>(name); }
     EventListModel* model(const char* name) const { return qobject_cast<EventListModel*>(list(name)->model()); }

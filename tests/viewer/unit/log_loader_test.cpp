@@ -182,12 +182,13 @@ public:
         trace.append(QStringLiteral("tab %1=%2").arg(tab).arg(picture));
     }
     StatusPanels& statusPanels() override { return *this; }
-    void yield() override
+    void readAside(const std::function<void()>& read) override
     {
-        trace.append(QStringLiteral("yield sys=%1 app=%2 sec=%3")
+        trace.append(QStringLiteral("read sys=%1 app=%2 sec=%3")
                          .arg(lists[0].rowCount())
                          .arg(lists[1].rowCount())
                          .arg(lists[2].rowCount()));
+        read();
     }
     void setBusy(Busy scope, bool on) override
     {
@@ -229,23 +230,22 @@ protected:
 
 }  // namespace
 
-TEST_F(LoadProceduresTest, ViewEventLogLoadsSecuritySystemApplicationWithItsYieldPoints)
+TEST_F(LoadProceduresTest, ViewEventLogLoadsSecuritySystemApplicationEachReadAside)
 {
     ViewEventLog(target, QStringLiteral("PC1"));
     EXPECT_EQ(target.trace, (QStringList{
         "panel 1: Please wait ...",
-        "yield sys=0 app=0 sec=0",
         "busy app on",
         "rules",
+        "read sys=0 app=0 sec=0",
         "panel 3: Loading record ... 1 of security log",
-        "yield sys=0 app=0 sec=2",
         "rules",
+        "read sys=0 app=0 sec=2",
         "panel 3: Loading record ... 1 of System log",
-        "yield sys=2 app=0 sec=2",  // just before the Application file is opened
         "rules",
+        "read sys=2 app=0 sec=2",
         "panel 3: Loading record ... 1 of Application log",
         "tab 1=1", "tab 3=1", "tab 2=1",
-        "yield sys=2 app=2 sec=2",
         "busy app off",
         "panel 1: ",
         "panel 3: Total: 7 events    Ignored:0    Highlighted:0",
@@ -272,13 +272,11 @@ TEST_F(LoadProceduresTest, ShowRecordsReloadsOneLogUnderTheWindowsHourglass)
     ShowRecords(target, QStringLiteral("PC1"), QStringLiteral("SYSTEM"));
     EXPECT_EQ(target.trace, (QStringList{
         "panel 1: Please wait ...",
-        "yield sys=1 app=1 sec=1",
         "busy window on",
-        "yield sys=0 app=1 sec=1",  // after emptying the System list
         "rules",
+        "read sys=0 app=1 sec=1",  // after emptying the System list
         "panel 3: Loading record ... 1 of System log",
         "tab 1=2", "tab 3=1", "tab 2=1",  // only the reloaded log can raise its tab
-        "yield sys=2 app=1 sec=1",
         "busy window off",
         "panel 1: ",
         "panel 3: Total: 3 events    Ignored:0    Highlighted:1",
@@ -288,7 +286,7 @@ TEST_F(LoadProceduresTest, ShowRecordsReloadsOneLogUnderTheWindowsHourglass)
 TEST_F(LoadProceduresTest, ShowRecordsOfTheApplicationLogLeavesAuditFailuresOut)
 {
     ShowRecords(target, QStringLiteral("PC1"), QStringLiteral("application"));
-    EXPECT_TRUE(target.trace.contains("yield sys=1 app=0 sec=1"));  // before opening the file
+    EXPECT_TRUE(target.trace.contains("read sys=1 app=0 sec=1"));  // the list emptied first
     ASSERT_EQ(target.lists[1].rowCount(), 1);
     EXPECT_EQ(target.lists[1].cell(0, 4), "6");
     EXPECT_EQ(target.panels[2], "Total: 2 events    Ignored:0    Highlighted:0");
@@ -308,7 +306,7 @@ TEST_F(LoadProceduresTest, MissingFilesLeaveTheirListsEmptyAndOnlySecurityIsRepo
     ASSERT_GE(message, 0);
     EXPECT_LT(message, target.trace.indexOf("panel 3: Loading record ... 1 of System log"));
     EXPECT_EQ(target.trace.count("rules"), 1);  // only the System file was read
-    EXPECT_EQ(target.trace.filter("yield").size(), 3);  // no yield for a missing Application file
+    EXPECT_EQ(target.trace.filter("read ").size(), 1);  // no read of a missing file
     EXPECT_EQ(target.panels[0], "");
     EXPECT_EQ(target.lists[2].rowCount(), 0);
     EXPECT_EQ(target.lists[1].rowCount(), 0);

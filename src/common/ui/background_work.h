@@ -1,10 +1,12 @@
 #pragma once
 
-// Blocking work (network transfers, scans of the whole log store) runs on a
-// worker thread while the window thread waits in a local event loop: windows
-// keep painting, timers keep firing, the window can be moved and resized, but
-// user input is held back until the work has ended, so no other command can
-// start in the middle of it.
+// Long commands of the window (network transfers, scans of the log store) run
+// their blocking steps on a worker thread while the window thread waits in a
+// local event loop. The windows keep painting and can be moved and resized,
+// but no other command can start in the middle of one: what the user clicks or
+// types meanwhile is dropped (never run later), held timers do not tick, and a
+// close request of the main window, or of the window whose command runs, stops
+// the work at its next safe point and is carried out once the command ended.
 
 #include "services.h"
 
@@ -24,6 +26,7 @@
 
 class QEvent;
 class QTimer;
+class QWidget;
 
 namespace corvatrix {
 
@@ -33,8 +36,27 @@ public:
     explicit BackgroundWork(QObject* parent = nullptr);
     ~BackgroundWork() override;
 
+    // The window whose close request always stops the work.
+    void setMainWindow(QWidget* window);
+
+    // Marks a long command for its lifetime; commands nest. The owner is the
+    // window whose handler runs the command (none: the main window's): until
+    // the command has ended it is neither closed nor deleted, and a close
+    // request to it stops the work.
+    class Command {
+    public:
+        explicit Command(BackgroundWork& work, QWidget* owner = nullptr);
+        ~Command();
+        Command(const Command&) = delete;
+        Command& operator=(const Command&) = delete;
+
+    private:
+        BackgroundWork& work_;
+    };
+
     // Runs work on a worker thread and returns its result once it has ended
     // and every report it sent to the window thread has been applied there.
+    // Outside a command it is a command of its own.
     template <class F>
     auto run(F&& work) -> std::invoke_result_t<F&>
     {
@@ -48,16 +70,20 @@ public:
         }
     }
 
-    // Work is under way and the window thread waits for it.
+    // A command is under way.
     bool busy() const { return depth_ > 0; }
+    // The windows take input again: no command runs, and input queued while
+    // the last one ended has been dropped.
+    bool settled() const { return !engaged_; }
 
-    // Ticks of this timer that fall due during work are held back; one tick
-    // follows when the work has ended (as the window system merges missed
-    // timer ticks into one).
-    void holdTicks(QTimer* timer);
+    // Ticks of this timer that fall due during a command are held back (each
+    // one is told to onHeldTick, if given); one tick follows when the work has
+    // ended, as the window system merges missed timer ticks into one.
+    void holdTicks(QTimer* timer, std::function<void()> onHeldTick = {});
 
-    // The user asked to quit while work was under way: transfers watch the
-    // flag and end early.
+    // Transfers watch the flag and end early; commands stop at their next safe
+    // point. It is cleared when the last command has ended, unless the program
+    // is quitting.
     void requestStop() { stop_ = true; }
     bool stopRequested() const { return stop_; }
     const std::atomic<bool>* stopFlag() const { return &stop_; }
@@ -70,7 +96,8 @@ public:
     void post(int key, std::function<void()> update);
 
 signals:
-    // The last running work has ended and held input and ticks were released.
+    // The last command has ended: closes asked for meanwhile are carried out
+    // and a held tick follows.
     void idle();
 
 protected:
@@ -81,23 +108,38 @@ private:
         int key;
         std::function<void()> apply;
     };
-    struct HeldEvent {
-        QPointer<QObject> receiver;
-        std::unique_ptr<QEvent> event;
+    struct HeldTimer {
+        QPointer<QTimer> timer;
+        std::function<void()> onHeldTick;
     };
 
     void runOnWorker(const std::function<void()>& work);
+    void begin(QWidget* owner);
+    void end();
+    void finish(quint64 generation, int passesLeft);
     void applyQueued();
-    void release();
+    bool stopsOnClose(const QObject* window) const;
+    bool keptAlive(const QObject* object) const;
+    bool takesInput(QObject* receiver) const;
+    void noteShown(QWidget* window, bool shown);
+    void restoreCursors();
 
     int depth_ = 0;
+    bool engaged_ = false;  // input dropped: from a command's start until it has settled
+    bool quitting_ = false;
+    quint64 generation_ = 0;
     std::atomic<bool> stop_{false};
+    QPointer<QWidget> mainWindow_;
+    std::vector<QPointer<QWidget>> owners_;
+    std::vector<QPointer<QWidget>> closeLater_;
+    std::vector<QPointer<QObject>> deleteLater_;
+    std::vector<QPointer<QWidget>> workDialogs_;  // modal windows the work itself opened
+    int arrowOverrides_ = 0;
     std::mutex mutex_;
     std::condition_variable roomLeft_;
     std::deque<Update> queue_;
-    std::vector<QPointer<QTimer>> heldTimers_;
+    std::vector<HeldTimer> heldTimers_;
     std::vector<QPointer<QTimer>> missedTicks_;
-    std::vector<HeldEvent> heldInput_;
 };
 
 // Forwards what work on a worker thread writes to the status panels and the
