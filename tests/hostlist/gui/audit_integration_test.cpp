@@ -2,6 +2,8 @@
 
 #include "sim_hosts.h"
 #include "support/paint_watch.h"
+#include "support/window_system.h"
+#include "schedule_controller.h"
 #include "store_paths.h"
 
 #include <QCalendarWidget>
@@ -9,6 +11,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
 #include <QToolBar>
@@ -180,8 +183,8 @@ TEST_F(AuditIntegrationTest, CustomOneDayAuditOfSelectedHosts)
 }
 
 
-// While a host is slow to answer, the window thread paints, fires timers and
-// holds back clicks: the command clicked runs after the audit, not inside it.
+// While a host is slow to answer, the window thread paints and fires timers,
+// and a command clicked meanwhile runs neither inside the audit nor after it.
 TEST_F(AuditIntegrationTest, WindowKeepsWorkingWhileAHostIsSlow)
 {
     const QString alpha = address("alpha");
@@ -224,44 +227,125 @@ TEST_F(AuditIntegrationTest, WindowKeepsWorkingWhileAHostIsSlow)
     EXPECT_EQ(reportIcons(), (QList<int>{7}));
     EXPECT_EQ(messagesIn(dataFile(alpha, "application")), QStringList{"alpha application 12 May"});
 
-    // The held click runs once the audit has ended.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return recorder.probes.size() == 2 && !hosts()->auditRunning(); }, 30000));
+    // The click made during the audit is dropped, not run once it has ended.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(recorder.probes.size(), 1u);
+    EXPECT_FALSE(hosts()->auditRunning());
     schedule->stop();
 }
 
-// Closing the window during a transfer abandons it before any stored file is
-// touched, audits no further host, and then closes.
-TEST_F(AuditIntegrationTest, ClosingDuringATransferKeepsTheStoreAndCloses)
+// A close request from the window system, in the middle of a full, custom or
+// scheduled audit: the host under way is abandoned before any stored file is
+// touched, no further host is started, and the window closes. The transfer
+// never ends by itself (a held Pull, an endless enumeration), so the window
+// can only close because the audit stopped.
+struct CloseCase {
+    const char* name;
+    enum class Audit { Full, Custom, Scheduled } audit;
+    enum class Moment { HeldTransfer, EndlessEnumeration, ReachabilityWindow } moment;
+};
+
+void PrintTo(const CloseCase& c, std::ostream* out)
 {
+    *out << c.name;
+}
+
+class AuditCloseTest : public AuditIntegrationTest, public ::testing::WithParamInterface<CloseCase> {};
+
+TEST_P(AuditCloseTest, CloseRequestStopsTheAuditAndTheWindowCloses)
+{
+    const CloseCase c = GetParam();
     const QString alpha = address("alpha");
     const QString beta = address("beta");
     addHosts({alpha, beta});
     writeBytes(dataFile(alpha, "system"), "stored before\r\n");
-    ASSERT_TRUE(sims.set("alpha", {{"holdPulls", true}}));
+    // Records whatever the dates asked for, so that every audit pulls.
+    QJsonObject behaviour;
+    if (c.moment == CloseCase::Moment::HeldTransfer)
+        behaviour = {{"endless", true}, {"holdPulls", true}};
+    if (c.moment == CloseCase::Moment::EndlessEnumeration)
+        behaviour = {{"endless", true}, {"pageSize", 5}};
+    ASSERT_TRUE(behaviour.isEmpty() || sims.set("alpha", behaviour));
     ProbeRecorder recorder(window, hostList());
 
-    bool stillOpenAfterClose = false;
+    auto reachedMoment = [&] {
+        switch (c.moment) {
+        case CloseCase::Moment::HeldTransfer:
+            return sims.state("alpha").value("heldPulls").toInt() > 0;
+        case CloseCase::Moment::EndlessEnumeration:
+            return sims.state("alpha").value("requests").toArray().size() > 10;
+        case CloseCase::Moment::ReachabilityWindow: {
+            auto* check = window->findChild<QWidget*>(QStringLiteral("ConCheck"));
+            return check && check->isVisible();
+        }
+        }
+        return false;
+    };
+    bool requested = false;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (stillOpenAfterClose || sims.state("alpha").value("heldPulls").toInt() == 0)
+        if (requested || !window || !reachedMoment())
             return;
-        window->close();
-        stillOpenAfterClose = window && window->isVisible();
+        requested = true;
+        test::requestClose(window);
     });
     poll.start(10);
-    trigger("runFullauditAllhost");
-    poll.stop();
 
-    EXPECT_TRUE(stillOpenAfterClose) << "the window waits for the audit to stop";
-    EXPECT_EQ(recorder.hosts(), QStringList{alpha}) << "no host after the one under way";
-    EXPECT_EQ(readBytes(dataFile(alpha, "system")), "stored before\r\n");
-    const QStringList lines = activityLines();
-    ASSERT_EQ(lines.size(), 1);
-    EXPECT_TRUE(lines[0].endsWith(' ' + alpha + " Audit Error --Stopped: Corvatrix is closing"))
-        << lines[0].toStdString();
+    switch (c.audit) {
+    case CloseCase::Audit::Full:
+        menuItem(QStringLiteral("runFullauditAllhost"))->trigger();
+        break;
+    case CloseCase::Audit::Custom:
+        trigger("runcustomforallhosts");
+        ASSERT_TRUE(form4());
+        form4()->findChild<QPushButton*>(QStringLiteral("Command1"))->click();
+        break;
+    case CloseCase::Audit::Scheduled: {
+        const QString hostList = dir.filePath(QStringLiteral("hosts.txt"));
+        writeBytes(hostList, alpha.toLatin1() + "\r\n" + beta.toLatin1() + "\r\n");
+        window->settingsWindow()->findChild<QLineEdit*>(QStringLiteral("txtHosts"))->setText(hostList);
+        window->schedule()->AutoAudit();
+        break;
+    }
+    }
+    EXPECT_TRUE(requested);
     EXPECT_TRUE(QTest::qWaitFor([&] {
         flushDeletes();
         return window.isNull();
-    }));
+    })) << "the window closes once the audit has stopped";
+    poll.stop();
+
+    EXPECT_EQ(recorder.hosts(), QStringList{alpha}) << "no host after the one under way";
+    EXPECT_EQ(readBytes(dataFile(alpha, "system")), "stored before\r\n");
+    for (const char* log : {"application", "security"}) {
+        const QByteArray stored = readBytes(dataFile(alpha, log));
+        EXPECT_TRUE(stored == "<missing>" || stored.isEmpty()) << log;
+    }
+    if (c.moment == CloseCase::Moment::ReachabilityWindow) {
+        EXPECT_TRUE(sims.state("alpha").value("requests").toArray().isEmpty()) << "no audit started";
+    } else {
+        const QStringList lines = activityLines();
+        ASSERT_EQ(lines.size(), 1);
+        EXPECT_TRUE(lines[0].endsWith(' ' + alpha + " Audit Error --Stopped: Corvatrix is closing"))
+            << lines[0].toStdString();
+    }
+    EXPECT_TRUE(sims.state("beta").value("requests").toArray().isEmpty());
     sims.set("alpha", {{"holdPulls", false}});
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    EachAuditAndMoment, AuditCloseTest,
+    ::testing::Values(CloseCase{"FullDuringAHeldTransfer", CloseCase::Audit::Full, CloseCase::Moment::HeldTransfer},
+                      CloseCase{"FullDuringAnEndlessEnumeration", CloseCase::Audit::Full,
+                                CloseCase::Moment::EndlessEnumeration},
+                      CloseCase{"FullWhileTheReachabilityWindowShows", CloseCase::Audit::Full,
+                                CloseCase::Moment::ReachabilityWindow},
+                      CloseCase{"CustomDuringAHeldTransfer", CloseCase::Audit::Custom,
+                                CloseCase::Moment::HeldTransfer},
+                      CloseCase{"CustomWhileTheReachabilityWindowShows", CloseCase::Audit::Custom,
+                                CloseCase::Moment::ReachabilityWindow},
+                      CloseCase{"ScheduledDuringAHeldTransfer", CloseCase::Audit::Scheduled,
+                                CloseCase::Moment::HeldTransfer},
+                      CloseCase{"ScheduledWhileTheReachabilityWindowShows", CloseCase::Audit::Scheduled,
+                                CloseCase::Moment::ReachabilityWindow}),
+    [](const ::testing::TestParamInfo<CloseCase>& info) { return std::string(info.param.name); });

@@ -1,8 +1,10 @@
 #include "gui/viewer_fixture.h"
+#include "support/window_system.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QMenu>
+#include <QTimer>
 
 using namespace corvatrix;
 using corvatrix::test::record;
@@ -68,6 +70,42 @@ TEST_F(LogViewerTest, ViewEventLogsShowsEveryAcceptedLineOfTheSelectedHost)
         EXPECT_EQ(window->tabPicture(tab), 1) << tab;
     EXPECT_EQ(child<QLineEdit>("txtSelectedHost")->text(), "Host: PC1");
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+// Another host picked and a type box pressed while a load runs: the input is
+// dropped, so the lists hold the loaded host's logs under its own name.
+TEST_F(LogViewerTest, InputDuringALoadLeavesOneHostsLogsUnderItsName)
+{
+    for (const char* host : {"ALPHA", "BRAVO"}) {
+        const QByteArray message = QByteArray(host) + " event";
+        for (const char* log : {"system", "application", "security"})
+            logStore.write(QLatin1String(host), log,
+                           {record("error", "1", "Src", message), record("warning", "2", "Src", message),
+                            record("audit success", "3", "Src", message)});
+    }
+    startViewer();
+    addHosts({QStringLiteral("ALPHA"), QStringLiteral("BRAVO")});
+    auto* sysErrors = child<QToolButton>("SysErrors");
+    bool duringLoad = false;
+    QTimer::singleShot(0, window, [&] {
+        duringLoad = window->backgroundWork().busy();
+        const QPoint bravo = hosts()->visualItemRect(hosts()->item(1, 0)).center();
+        QTest::mouseClick(hosts()->viewport(), Qt::LeftButton, {}, bravo);
+        test::windowSystemClick(hosts()->viewport(), bravo);
+        QTest::mouseClick(sysErrors, Qt::LeftButton);
+        test::windowSystemClick(sysErrors, sysErrors->rect().center());
+    });
+    view(QStringLiteral("ALPHA"));
+
+    EXPECT_TRUE(duringLoad);
+    EXPECT_EQ(child<QLineEdit>("txtSelectedHost")->text(), "Host: ALPHA");
+    for (const char* list : {"SystemList", "ApplicationList", "SecurityList"}) {
+        const QStringList messages = column(list, 7);
+        EXPECT_FALSE(messages.isEmpty()) << list;
+        EXPECT_EQ(messages.filter(QStringLiteral("ALPHA event")), messages) << list;
+    }
+    EXPECT_EQ(hosts()->selectedRowsInOrder(), QList<int>{0});
+    EXPECT_TRUE(sysErrors->isChecked());
 }
 
 TEST_F(LogViewerTest, MissingFilesLeaveTheirListsEmptyWithoutAMessage)
