@@ -113,42 +113,45 @@ void LoadSettings(const SettingsStore& store, const QString& defaultFolder, Sett
     view.hideignore = store.read(QStringLiteral("hideignore")) == QLatin1String("true");
 }
 
-void saveAuditSettings(SettingsStore& store, const SettingsFields& f)
+bool saveAuditSettings(SettingsStore& store, const SettingsFields& f)
 {
-    store.write(QStringLiteral("LogPath"), f.txtLogPath);
-    store.write(QStringLiteral("ArcPath"), f.txtArchivePath);
+    bool stored = store.write(QStringLiteral("LogPath"), f.txtLogPath);
+    stored &= store.write(QStringLiteral("ArcPath"), f.txtArchivePath);
     if (f.auditOption == AuditOption::Append)
-        store.write(QStringLiteral("AuditOpt"), QStringLiteral("append"));
+        stored &= store.write(QStringLiteral("AuditOpt"), QStringLiteral("append"));
     if (f.auditOption == AuditOption::Overwrite)
-        store.write(QStringLiteral("AuditOpt"), QStringLiteral("overwrite"));
+        stored &= store.write(QStringLiteral("AuditOpt"), QStringLiteral("overwrite"));
     if (f.auditOption == AuditOption::Move)
-        store.write(QStringLiteral("AuditOpt"), QStringLiteral("move"));
+        stored &= store.write(QStringLiteral("AuditOpt"), QStringLiteral("move"));
+    return stored;
 }
 
-void saveCredentialSettings(SettingsStore& store, const SettingsFields& f)
+bool saveCredentialSettings(SettingsStore& store, const SettingsFields& f)
 {
-    store.write(QStringLiteral("altuser"), f.txtUsername);
-    store.write(QStringLiteral("altpass"), ScramblePassword(f.txtPassword, scrambleKey(store)));
-    store.write(QStringLiteral("usealtcred"), flagText(f.useAlternateCredentials));
+    bool stored = store.write(QStringLiteral("altuser"), f.txtUsername);
+    stored &= store.write(QStringLiteral("altpass"), ScramblePassword(f.txtPassword, scrambleKey(store)));
+    stored &= store.write(QStringLiteral("usealtcred"), flagText(f.useAlternateCredentials));
+    return stored;
 }
 
-void saveScheduleSettings(SettingsStore& store, const SettingsFields& f)
+bool saveScheduleSettings(SettingsStore& store, const SettingsFields& f)
 {
-    store.write(QStringLiteral("autoauditat"), f.txtHour + u':' + f.txtMin);
-    store.write(QStringLiteral("autoretlogsolderthan"), f.txtretlog);
-    store.write(QStringLiteral("autosendmail"), flagText(f.mailDayLog));
-    store.write(QStringLiteral("autohostlist"), f.txtHosts);
-    store.write(QStringLiteral("enscheaudit"), flagText(f.scheduleEnabled));
+    bool stored = store.write(QStringLiteral("autoauditat"), f.txtHour + u':' + f.txtMin);
+    stored &= store.write(QStringLiteral("autoretlogsolderthan"), f.txtretlog);
+    stored &= store.write(QStringLiteral("autosendmail"), flagText(f.mailDayLog));
+    stored &= store.write(QStringLiteral("autohostlist"), f.txtHosts);
+    stored &= store.write(QStringLiteral("enscheaudit"), flagText(f.scheduleEnabled));
+    return stored;
 }
 
 bool saveMailSettings(SettingsStore& store, const SettingsFields& f)
 {
     if (f.txtRecipient.isEmpty() || f.txtSender.isEmpty() || f.txtSmtpServer.isEmpty())
         return false;
-    store.write(QStringLiteral("mailto"), f.txtRecipient);
-    store.write(QStringLiteral("mailfrom"), f.txtSender);
-    store.write(QStringLiteral("mailsmtp"), f.txtSmtpServer);
-    return true;
+    bool stored = store.write(QStringLiteral("mailto"), f.txtRecipient);
+    stored &= store.write(QStringLiteral("mailfrom"), f.txtSender);
+    stored &= store.write(QStringLiteral("mailsmtp"), f.txtSmtpServer);
+    return stored;
 }
 
 }  // namespace corvatrix

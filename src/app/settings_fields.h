@@ -59,11 +59,12 @@ inline constexpr int kDaysSpinnerMax = 20;
 void LoadSettings(const SettingsStore& store, const QString& defaultFolder, SettingsFields& fields,
                   ViewOptions& view);
 
-// The four Saves: each writes its tab's values in order.
-void saveAuditSettings(SettingsStore& store, const SettingsFields& fields);
-void saveCredentialSettings(SettingsStore& store, const SettingsFields& fields);
-void saveScheduleSettings(SettingsStore& store, const SettingsFields& fields);
-// Writes only when recipient, sender and server are all non-empty; returns whether it wrote.
+// The four Saves: each writes its tab's values in order and returns whether
+// the store took every one (else SettingsStore::lastFailure() says why).
+bool saveAuditSettings(SettingsStore& store, const SettingsFields& fields);
+bool saveCredentialSettings(SettingsStore& store, const SettingsFields& fields);
+bool saveScheduleSettings(SettingsStore& store, const SettingsFields& fields);
+// Writes only when recipient, sender and server are all non-empty; false when it did not.
 bool saveMailSettings(SettingsStore& store, const SettingsFields& fields);
 
 // The scrambling key: the "scramblekey" setting, else the built-in key.

@@ -89,25 +89,45 @@ QString SettingsStore::readOnlyText() const
     return QStringLiteral("Settings not saved: %1 is read-only").arg(QDir::toNativeSeparators(path_));
 }
 
+QString SettingsStore::writeFailedText() const
+{
+    return QStringLiteral("Settings not saved: %1 cannot be written").arg(QDir::toNativeSeparators(path_));
+}
+
+bool SettingsStore::refuse(const QString& text)
+{
+    lastFailure_ = text;
+    if (refusals_)
+        refusals_->setPanelText(1, text);
+    return false;
+}
+
 bool SettingsStore::WriteRegValue(RootKey, const QString& subKey, const QString& valueName, int type,
                                   const QString& value)
 {
     if (type != REG_SZ)
         return true;
     // The owner made the file read-only: neither its mode nor its content is ours to change.
-    if (isReadOnly()) {
-        if (refusals_)
-            refusals_->setPanelText(1, readOnlyText());
-        return false;
-    }
+    if (isReadOnly())
+        return refuse(readOnlyText());
     ensurePrivateFile(path_);
     QSettings settings(path_, QSettings::IniFormat);
     settings.beginGroup(groupFor(subKey));
+    const QVariant earlier = settings.value(valueName);
     settings.setValue(valueName, value);
+    settings.sync();
+    const bool stored = settings.status() == QSettings::NoError;
+    if (!stored) {
+        // Qt keeps an unsaved value for the file and would read it back, and
+        // write it with a later value; the store keeps the earlier one.
+        if (earlier.isValid())
+            settings.setValue(valueName, earlier);
+        else
+            settings.remove(valueName);
+    }
     settings.endGroup();
-    settings.sync();  // a failed write leaves the earlier value; nothing is reported
     ::chmod(QFile::encodeName(path_).constData(), 0600);
-    return true;
+    return stored || refuse(writeFailedText());
 }
 
 QString SettingsStore::read(const QString& valueName) const

@@ -430,35 +430,35 @@ void SettingsWindow::LoadSettings()
     host_.applyViewOptions(view);
 }
 
-void SettingsWindow::showSaved(const QString& text)
+void SettingsWindow::showSaved(const QString& text, bool stored)
 {
-    // A read-only store took none of the values: say so instead.
-    st1_->setText(store_.isReadOnly() ? store_.readOnlyText() : text);
+    // A store that did not take the values says why instead.
+    st1_->setText(stored ? text : store_.lastFailure());
 }
 
 void SettingsWindow::saveAuditTab()
 {
     const WaitCursor wait;
-    saveAuditSettings(store_, fields());
-    showSaved(QStringLiteral("Audit Settings Saved...."));
+    const bool stored = saveAuditSettings(store_, fields());
+    showSaved(QStringLiteral("Audit Settings Saved...."), stored);
 }
 
 void SettingsWindow::saveCredentialsTab()
 {
     const WaitCursor wait;
-    saveCredentialSettings(store_, fields());
-    showSaved(QStringLiteral("Credential Settings Saved...."));
+    const bool stored = saveCredentialSettings(store_, fields());
+    showSaved(QStringLiteral("Credential Settings Saved...."), stored);
 }
 
 void SettingsWindow::saveScheduleTab()
 {
     const WaitCursor wait;
     const SettingsFields f = fields();
-    saveScheduleSettings(store_, f);
+    const bool stored = saveScheduleSettings(store_, f);
     host_.setScheduleTimerEnabled(f.scheduleEnabled);
     if (!f.scheduleEnabled)
         host_.statusPanels().setPanelText(5, QString());
-    showSaved(QStringLiteral("Schedule Audit Settings Saved...."));
+    showSaved(QStringLiteral("Schedule Audit Settings Saved...."), stored);
 }
 
 void SettingsWindow::saveMailTab()
@@ -467,8 +467,8 @@ void SettingsWindow::saveMailTab()
     if (f.txtRecipient.isEmpty() || f.txtSender.isEmpty() || f.txtSmtpServer.isEmpty())
         return;
     const WaitCursor wait;
-    saveMailSettings(store_, f);
-    showSaved(QStringLiteral("Email Settings Saved...."));
+    const bool stored = saveMailSettings(store_, f);
+    showSaved(QStringLiteral("Email Settings Saved...."), stored);
 }
 
 }  // namespace corvatrix

@@ -74,7 +74,7 @@ private:
     QGroupBox* buildCredentialsFrame();
     QGroupBox* buildScheduleFrame();
     QGroupBox* buildMailFrame();
-    void showSaved(const QString& text);
+    void showSaved(const QString& text, bool stored);
     void tabClicked(int index);
     void hourChanged(int value);
     void minuteChanged(int value);

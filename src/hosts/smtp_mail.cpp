@@ -255,6 +255,8 @@ struct Exchange {
     bool anyReply = false;
     QByteArray command;       // the verb of the latest command
     bool quitting = false;    // the replies to QUIT say nothing about the failure
+    bool tls = false;         // the server took STARTTLS
+    bool authOffered = false; // the latest EHLO reply offers AUTH
 
     void serverLine(const QString& line)
     {
@@ -268,10 +270,24 @@ struct Exchange {
         // "250-" continues a reply, "250 " ends it.
         replyComplete = line.size() < 4 || line.at(3) != u'-';
         anyReply = true;
+        if (command == "EHLO" && line.startsWith(QLatin1StringView("250")) && line.size() > 8
+            && line.mid(4, 4).compare(QLatin1StringView("AUTH"), Qt::CaseInsensitive) == 0
+            && (line.at(8) == u' ' || line.at(8) == u'='))
+            authOffered = true;
+        if (command == "STARTTLS" && replyComplete && line.startsWith(QLatin1StringView("220")))
+            tls = true;
     }
 
     QString replyText() const { return reply.join(u' '); }
     int replyCode() const { return reply.isEmpty() ? 0 : reply.last().left(3).toInt(); }
+    // The enhanced status code ("5.7.1") of the latest reply, when it has one.
+    QString enhancedCode() const
+    {
+        if (reply.isEmpty())
+            return {};
+        const QString word = reply.last().mid(4).section(u' ', 0, 0);
+        return word.count(u'.') == 2 ? word : QString();
+    }
 };
 
 int onDebug(CURL*, curl_infotype type, char* data, size_t size, void* context)
@@ -291,6 +307,8 @@ int onDebug(CURL*, curl_infotype type, char* data, size_t size, void* context)
             exchange->quitting = true;
         else if (!verb.isEmpty() && verb != "RSET")
             exchange->command = verb;
+        if (verb == "EHLO")
+            exchange->authOffered = false;  // after STARTTLS the server says anew what it offers
     }
     return 0;
 }
@@ -315,6 +333,113 @@ struct CurlMail {
         curl_slist_free_all(attachmentHeaders);
     }
 };
+
+// The mail as it goes out, the same on every connection.
+struct PreparedMail {
+    QByteArray url;
+    QByteArray sender;
+    QByteArray recipient;
+    QByteArray caFile;
+    QList<QByteArray> headerLines;
+    QByteArray body;
+    bool hasAttachment = false;
+    QByteArray attachment;
+    QByteArray attachmentType;
+    QByteArray disposition;
+};
+
+// How one connection ended.
+struct Attempt {
+    CURLcode rc = CURLE_OK;
+    QString detail;        // libcurl's error text
+    long osError = 0;
+    QString reply;         // the server's latest reply
+    int code = 0;
+    QString enhancedCode;
+    QByteArray command;
+    bool anyReply = false;
+    bool tls = false;
+    bool authOffered = false;
+};
+
+// One SMTP session. Without a logon STARTTLS is taken when offered; with
+// one, the session insists on TLS before the logon goes out.
+Attempt sendOnce(const PreparedMail& mail, const QByteArray* user, const QByteArray* password,
+                 const MailStatus& status)
+{
+    Attempt attempt;
+    CurlMail session;
+    if (!session.curl) {
+        attempt.rc = CURLE_FAILED_INIT;
+        attempt.detail = QStringLiteral("Cannot start an SMTP session");
+        return attempt;
+    }
+    CURL* curl = session.curl;
+    Exchange& exchange = session.exchange;
+    exchange.status = &status;
+
+    curl_easy_setopt(curl, CURLOPT_URL, mail.url.constData());
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "smtp");
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, kTotalTimeoutSeconds);
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, session.errorBuffer);
+    // QUIT and its reply within the transfer, not later when the handle goes.
+    curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    // Debian's libcurl ignores SSL_CERT_FILE; the default CA path stays trusted.
+    if (!mail.caFile.isEmpty())
+        curl_easy_setopt(curl, CURLOPT_CAINFO, mail.caFile.constData());
+    if (user) {
+        // The logon never goes out in plain text: no STARTTLS, no logon.
+        curl_easy_setopt(curl, CURLOPT_USE_SSL, long(CURLUSESSL_ALL));
+        curl_easy_setopt(curl, CURLOPT_USERNAME, user->constData());
+        curl_easy_setopt(curl, CURLOPT_PASSWORD, password->constData());
+    } else {
+        curl_easy_setopt(curl, CURLOPT_USE_SSL, long(CURLUSESSL_TRY));
+    }
+    // The debug callback is the only place libcurl shows the server's replies.
+    curl_easy_setopt(curl, CURLOPT_VERBOSE, 1L);
+    curl_easy_setopt(curl, CURLOPT_DEBUGFUNCTION, &onDebug);
+    curl_easy_setopt(curl, CURLOPT_DEBUGDATA, &exchange);
+
+    curl_easy_setopt(curl, CURLOPT_MAIL_FROM, mail.sender.constData());
+    session.recipients = curl_slist_append(session.recipients, mail.recipient.constData());
+    curl_easy_setopt(curl, CURLOPT_MAIL_RCPT, session.recipients);
+    for (const QByteArray& line : mail.headerLines)
+        session.headers = curl_slist_append(session.headers, line.constData());
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, session.headers);
+
+    session.mime = curl_mime_init(curl);
+    curl_mimepart* text = curl_mime_addpart(session.mime);
+    curl_mime_data(text, mail.body.constData(), size_t(mail.body.size()));
+    curl_mime_type(text, "text/plain; charset=UTF-8");
+    curl_mime_encoder(text, fits7bit(mail.body) ? "7bit" : "quoted-printable");
+    if (mail.hasAttachment) {
+        curl_mimepart* part = curl_mime_addpart(session.mime);
+        curl_mime_data(part, mail.attachment.constData(), size_t(mail.attachment.size()));
+        curl_mime_type(part, mail.attachmentType.constData());
+        curl_mime_encoder(part, "base64");
+        session.attachmentHeaders = curl_slist_append(session.attachmentHeaders, mail.disposition.constData());
+        curl_mime_headers(part, session.attachmentHeaders, 0);
+    }
+    curl_easy_setopt(curl, CURLOPT_MIMEPOST, session.mime);
+
+    attempt.rc = curl_easy_perform(curl);
+    if (attempt.rc != CURLE_OK) {
+        attempt.detail = QString::fromUtf8(session.errorBuffer).trimmed();
+        curl_easy_getinfo(curl, CURLINFO_OS_ERRNO, &attempt.osError);
+    }
+    attempt.reply = exchange.replyText();
+    attempt.code = exchange.replyCode();
+    attempt.enhancedCode = exchange.enhancedCode();
+    attempt.command = exchange.command;
+    attempt.anyReply = exchange.anyReply;
+    attempt.tls = exchange.tls;
+    attempt.authOffered = exchange.authOffered;
+    return attempt;
+}
 
 QString untrustedCertificateText(const QString& host, QString detail)
 {
@@ -363,7 +488,7 @@ MailOutcome SmtpMailSender::send(const MailMessage& message, const MailStatus& s
     if (const QString error = addressError(message.recipient, QStringLiteral("recipient")); !error.isEmpty())
         return failed(error);
 
-    QByteArray attachment;
+    PreparedMail mail;
     if (!message.attachment.isEmpty()) {
         QFile file(message.attachment);
         if (!QFileInfo::exists(message.attachment))
@@ -371,16 +496,14 @@ MailOutcome SmtpMailSender::send(const MailMessage& message, const MailStatus& s
         if (!file.open(QIODevice::ReadOnly))
             return failed(QStringLiteral("The file to attach, %1, cannot be read: %2")
                               .arg(message.attachment, file.errorString()));
-        attachment = file.readAll();
+        mail.attachment = file.readAll();
         if (file.error() != QFileDevice::NoError)
             return failed(QStringLiteral("The file to attach, %1, cannot be read: %2")
                               .arg(message.attachment, file.errorString()));
+        mail.hasAttachment = true;
+        mail.attachmentType = attachmentType(message.attachment, mail.attachment);
+        mail.disposition = dispositionHeader(QFileInfo(message.attachment).fileName());
     }
-
-    CurlMail mail;
-    if (!mail.curl)
-        return failed(QStringLiteral("Cannot start an SMTP session"));
-    CURL* curl = mail.curl;
 
     // The URL's path is the name we greet the server with.
     QString greeting = QSysInfo::machineHostName();
@@ -406,118 +529,91 @@ MailOutcome SmtpMailSender::send(const MailMessage& message, const MailStatus& s
         return failed(QStringLiteral("The SMTP server \"%1\" is not a host name or address: %2")
                           .arg(message.server.trimmed(), QString::fromUtf8(curl_url_strerror(urc))));
     }
-    const QByteArray urlBytes(urlText);
+    mail.url = QByteArray(urlText);
     curl_free(urlText);
 
-    const QByteArray sender = message.sender.toUtf8();
-    const QByteArray recipient = message.recipient.toUtf8();
-    const QByteArray user = message.user.toUtf8();
-    QByteArray password = message.password.toUtf8();
-    const QByteArray caFile = caFile_.toLocal8Bit();
-    Exchange& exchange = mail.exchange;
-    exchange.status = &status;
-
-    curl_easy_setopt(curl, CURLOPT_URL, urlBytes.constData());
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "smtp");
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT, kTotalTimeoutSeconds);
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, mail.errorBuffer);
-    // QUIT and its reply within the transfer, not later when the handle goes.
-    curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-    // Debian's libcurl ignores SSL_CERT_FILE; the default CA path stays trusted.
-    if (!caFile.isEmpty())
-        curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.constData());
-    if (user.isEmpty()) {
-        curl_easy_setopt(curl, CURLOPT_USE_SSL, long(CURLUSESSL_TRY));
-    } else {
-        // The logon never goes out in plain text: no STARTTLS, no mail.
-        curl_easy_setopt(curl, CURLOPT_USE_SSL, long(CURLUSESSL_ALL));
-        curl_easy_setopt(curl, CURLOPT_USERNAME, user.constData());
-        curl_easy_setopt(curl, CURLOPT_PASSWORD, password.constData());
-    }
-    // The debug callback is the only place libcurl shows the server's replies.
-    curl_easy_setopt(curl, CURLOPT_VERBOSE, 1L);
-    curl_easy_setopt(curl, CURLOPT_DEBUGFUNCTION, &onDebug);
-    curl_easy_setopt(curl, CURLOPT_DEBUGDATA, &exchange);
-
-    curl_easy_setopt(curl, CURLOPT_MAIL_FROM, sender.constData());
-    mail.recipients = curl_slist_append(mail.recipients, recipient.constData());
-    curl_easy_setopt(curl, CURLOPT_MAIL_RCPT, mail.recipients);
-
-    const QByteArray headerLines[] = {
+    mail.sender = message.sender.toUtf8();
+    mail.recipient = message.recipient.toUtf8();
+    mail.caFile = caFile_.toLocal8Bit();
+    mail.headerLines = {
         "Date: " + rfc5322Date(QDateTime::currentDateTime()),
-        "From: " + displayName(message.sender) + " <" + sender + '>',
-        "To: " + recipient,
+        "From: " + displayName(message.sender) + " <" + mail.sender + '>',
+        "To: " + mail.recipient,
         "Subject: " + headerText(message.subject),
         "Message-ID: " + messageId(message.sender),
         "MIME-Version: 1.0",
     };
-    for (const QByteArray& line : headerLines)
-        mail.headers = curl_slist_append(mail.headers, line.constData());
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, mail.headers);
+    mail.body = crlfText(message.body);
 
-    mail.mime = curl_mime_init(curl);
-    const QByteArray body = crlfText(message.body);
-    curl_mimepart* text = curl_mime_addpart(mail.mime);
-    curl_mime_data(text, body.constData(), size_t(body.size()));
-    curl_mime_type(text, "text/plain; charset=UTF-8");
-    curl_mime_encoder(text, fits7bit(body) ? "7bit" : "quoted-printable");
-    if (!message.attachment.isEmpty()) {
-        const QString fileName = QFileInfo(message.attachment).fileName();
-        curl_mimepart* part = curl_mime_addpart(mail.mime);
-        curl_mime_data(part, attachment.constData(), size_t(attachment.size()));
-        curl_mime_type(part, attachmentType(message.attachment, attachment).constData());
-        curl_mime_encoder(part, "base64");
-        mail.attachmentHeaders = curl_slist_append(mail.attachmentHeaders, dispositionHeader(fileName).constData());
-        curl_mime_headers(part, mail.attachmentHeaders, 0);
-    }
-    curl_easy_setopt(curl, CURLOPT_MIMEPOST, mail.mime);
-
+    const QString host = server.display();
     if (status)
-        status(QStringLiteral("Connecting to %1").arg(server.display()));
-    const CURLcode rc = curl_easy_perform(curl);
-    password.fill('\0');
-    if (rc == CURLE_OK) {
+        status(QStringLiteral("Connecting to %1").arg(host));
+
+    // The logon goes out only to a server that asks for it, and only inside
+    // TLS: first the mail without it, so a relay that takes mail without a
+    // logon gets it that way, with or without TLS.
+    Attempt attempt = sendOnce(mail, nullptr, nullptr, status);
+    const bool hasUser = !message.user.isEmpty();
+    const bool logonRefused = attempt.code == 530;
+    // A relay that refuses to pass on the mail of a sender without a logon
+    // ("554 5.7.1 Relay access denied") asks for one too, when it offers AUTH.
+    const bool relayRefused = attempt.code >= 500 && attempt.enhancedCode.startsWith(QLatin1StringView("5.7."))
+        && (attempt.command == "MAIL" || attempt.command == "RCPT") && attempt.authOffered;
+    if (attempt.rc != CURLE_OK && (logonRefused || relayRefused) && hasUser && attempt.tls
+        && attempt.authOffered) {
+        if (status)
+            status(QStringLiteral("The mail server asks for a logon: connecting again to log on inside TLS"));
+        const QByteArray user = message.user.toUtf8();
+        QByteArray password = message.password.toUtf8();
+        attempt = sendOnce(mail, &user, &password, status);
+        password.fill('\0');
+    } else if (attempt.rc != CURLE_OK && logonRefused && !attempt.tls) {
+        if (hasUser)
+            return failed(QStringLiteral("The mail server %1 wants a logon but offers no encrypted connection "
+                                         "(STARTTLS): the user name and password were not sent, and neither "
+                                         "was the mail. Use a server that offers STARTTLS, or one that takes "
+                                         "mail without a logon. Its reply: %2").arg(host, attempt.reply));
+        return failed(QStringLiteral("The mail server %1 requires a logon but offers no encrypted connection "
+                                     "(STARTTLS) to send it in. Use a server that offers STARTTLS, or one that "
+                                     "takes mail without a logon. Its reply: %2").arg(host, attempt.reply));
+    } else if (attempt.rc != CURLE_OK && logonRefused && hasUser && !attempt.authOffered) {
+        return failed(QStringLiteral("The mail server %1 requires a logon but offers no way to log on (AUTH). "
+                                     "Its reply: %2").arg(host, attempt.reply));
+    }
+
+    if (attempt.rc == CURLE_OK) {
         if (status)
             status(QStringLiteral("Message sent"));
         outcome.sent = true;
         return outcome;
     }
 
-    const QString host = server.display();
-    const QString curlText = QString::fromUtf8(curl_easy_strerror(rc));
-    QString detail = QString::fromUtf8(mail.errorBuffer).trimmed();
-    if (detail.isEmpty())
-        detail = curlText;
-    const QString reply = exchange.replyText();
-    const int code = exchange.replyCode();
-    switch (rc) {
+    const QString curlText = QString::fromUtf8(curl_easy_strerror(attempt.rc));
+    const QString detail = attempt.detail.isEmpty() ? curlText : attempt.detail;
+    const QString& reply = attempt.reply;
+    const int code = attempt.code;
+    switch (attempt.rc) {
+    case CURLE_FAILED_INIT:
+        return failed(detail);
     case CURLE_COULDNT_RESOLVE_HOST:
         return failed(QStringLiteral("The mail server %1 cannot be reached: its name is not found. "
                                      "Check the SMTP server setting.").arg(server.host));
-    case CURLE_COULDNT_CONNECT: {
-        long osError = 0;
-        curl_easy_getinfo(curl, CURLINFO_OS_ERRNO, &osError);
-        if (osError == ECONNREFUSED)
+    case CURLE_COULDNT_CONNECT:
+        if (attempt.osError == ECONNREFUSED)
             return failed(QStringLiteral("The mail server %1 cannot be reached: the connection was refused "
                                          "(no mail server listens on port %2).").arg(host).arg(server.port));
         return failed(QStringLiteral("The mail server %1 cannot be reached: %2.").arg(host, detail));
-    }
     case CURLE_OPERATION_TIMEDOUT:
-        if (!exchange.anyReply)
+        if (!attempt.anyReply)
             return failed(QStringLiteral("The mail server %1 cannot be reached: it did not answer within %2 "
                                          "seconds.").arg(host).arg(kConnectTimeoutSeconds));
         return failed(QStringLiteral("The mail server %1 stopped answering: the mail was not sent within %2 "
                                      "minutes. Last reply from the server: %3")
                           .arg(host).arg(kTotalTimeoutSeconds / 60).arg(reply));
     case CURLE_USE_SSL_FAILED:
+        // It offered STARTTLS a moment ago and no longer does.
         return failed(QStringLiteral("The mail server %1 offers no encrypted connection (STARTTLS): the user "
-                                     "name and password were not sent, and neither was the mail. Use a server "
-                                     "that offers STARTTLS, or clear the user name if the server takes mail "
-                                     "without a logon.").arg(host));
+                                     "name and password were not sent, and neither was the mail.").arg(host));
     case CURLE_LOGIN_DENIED:
         if (code / 100 == 5)
             return failed(QStringLiteral("The mail server %1 refused the user name or password: %2").arg(host, reply));
@@ -537,15 +633,19 @@ MailOutcome SmtpMailSender::send(const MailMessage& message, const MailStatus& s
     default:
         break;
     }
-    if (code == 530)
-        return failed(QStringLiteral("The mail server %1 requires a logon: set the user name and password. "
-                                     "Its reply: %2").arg(host, reply));
+    if (code == 530) {
+        if (!hasUser)
+            return failed(QStringLiteral("The mail server %1 requires a logon: set the user name and password "
+                                         "on the Alternate Credentials tab. Its reply: %2").arg(host, reply));
+        return failed(QStringLiteral("The mail server %1 still requires a logon after taking the user name and "
+                                     "password. Its reply: %2").arg(host, reply));
+    }
     if (code >= 400) {
-        if (exchange.command == "RCPT")
+        if (attempt.command == "RCPT")
             return failed(QStringLiteral("The mail server refused the recipient %1: %2").arg(message.recipient, reply));
-        if (exchange.command == "MAIL")
+        if (attempt.command == "MAIL")
             return failed(QStringLiteral("The mail server refused the sender %1: %2").arg(message.sender, reply));
-        if (exchange.command == "DATA")
+        if (attempt.command == "DATA")
             return failed(QStringLiteral("The mail server refused the message: %1").arg(reply));
     }
     QString reason = QStringLiteral("Sending the mail through %1 failed: %2").arg(host, curlText);

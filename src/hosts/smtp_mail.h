@@ -16,7 +16,7 @@ struct MailMessage {
     QString subject;
     QString body;        // lines ended by CR LF
     QString attachment;  // path of a file to attach; empty for none
-    QString user;        // the logon; empty for none
+    QString user;        // the logon, sent only when the server asks for one; empty for none
     QString password;
 };
 
@@ -35,8 +35,11 @@ public:
     virtual MailOutcome send(const MailMessage& message, const MailStatus& status) = 0;
 };
 
-// libcurl over SMTP: STARTTLS whenever the server offers it; with a user
-// name set, the logon is never sent outside TLS (refused, with the reason).
+// libcurl over SMTP: STARTTLS whenever the server offers it. The mail goes
+// first without a logon; only a server that refuses it for want of one (and
+// offers AUTH inside TLS) gets the user name and password, on a second
+// connection that insists on TLS. One that wants a logon without offering
+// STARTTLS is refused, with the reason: the logon never travels in clear.
 // The server's certificate is checked against the system's trust store and
 // the CA file named by SSL_CERT_FILE.
 class SmtpMailSender : public MailSender {

@@ -203,9 +203,12 @@ public:
             curl_easy_setopt(curl_, CURLOPT_XFERINFODATA, options_.stop);
         }
         if (!credentials_) {
-            // The user's own Kerberos logon.
+            // The user's own Kerberos logon. Without a ticket libcurl sends
+            // none; only the requests it sends tell.
             curl_easy_setopt(curl_, CURLOPT_HTTPAUTH, long(CURLAUTH_NEGOTIATE));
             curl_easy_setopt(curl_, CURLOPT_USERPWD, ":");
+            curl_easy_setopt(curl_, CURLOPT_VERBOSE, 1L);
+            curl_easy_setopt(curl_, CURLOPT_DEBUGFUNCTION, &WsmanSession::onDebug);
         }
         return true;
     }
@@ -255,7 +258,7 @@ public:
             }
             return Exchange::Ok;
         }
-        *error = httpError(round.status, round.sink.other, fault);
+        *error = httpError(round, fault);
         return Exchange::Failed;
     }
 
@@ -274,6 +277,7 @@ private:
         long status = 0;
         Sink sink;
         QList<QByteArray> challenges;  // WWW-Authenticate values
+        bool logonSent = false;        // a request carried an Authorization header
     };
 
     Round perform(const QByteArray& body, WsmanResponseParser& parser, const QByteArray& authorization,
@@ -294,8 +298,11 @@ private:
         curl_easy_setopt(curl_, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(body.size()));
         curl_easy_setopt(curl_, CURLOPT_WRITEDATA, &round.sink);
         curl_easy_setopt(curl_, CURLOPT_HEADERDATA, &round.challenges);
+        curl_easy_setopt(curl_, CURLOPT_DEBUGDATA, &round.logonSent);
+        round.logonSent = !authorization.isEmpty();
         curl_easy_setopt(curl_, CURLOPT_TIMEOUT, timeout);
         round.rc = run();
+        curl_easy_setopt(curl_, CURLOPT_DEBUGDATA, nullptr);
         curl_easy_setopt(curl_, CURLOPT_POSTFIELDS, nullptr);
         curl_easy_setopt(curl_, CURLOPT_HTTPHEADER, headers_);
         curl_slist_free_all(headers);
@@ -407,6 +414,17 @@ private:
         return static_cast<const std::atomic<bool>*>(stop)->load(std::memory_order_relaxed) ? 1 : 0;
     }
 
+    static int onDebug(CURL*, curl_infotype type, char* data, size_t size, void* logonSent)
+    {
+        if (type == CURLINFO_HEADER_OUT && logonSent) {
+            for (const QByteArray& line : QByteArray(data, qsizetype(size)).split('\n')) {
+                if (line.size() > 14 && line.first(14).compare("Authorization:", Qt::CaseInsensitive) == 0)
+                    *static_cast<bool*>(logonSent) = true;
+            }
+        }
+        return 0;
+    }
+
     static size_t onHeader(char* data, size_t size, size_t count, void* context)
     {
         auto* challenges = static_cast<QList<QByteArray>*>(context);
@@ -454,6 +472,15 @@ private:
                 .arg(options_.caFile.isEmpty() ? QStringLiteral("this computer's store") : options_.caFile,
                      detail.isEmpty() ? text : detail);
         }
+        if (rc == CURLE_COULDNT_CONNECT) {
+            return QStringLiteral("Nothing answers on the HTTPS port %1 of %2: WinRM's HTTPS listener must be "
+                                  "set up there and the port open in its firewall")
+                       .arg(options_.port)
+                       .arg(host_)
+                + QStringLiteral(" (README: Preparing real Windows hosts).");
+        }
+        if (rc == CURLE_PARTIAL_FILE)
+            return QStringLiteral("The host cut its answer short: the connection closed before all of it had arrived");
         if (!detail.isEmpty() && detail != text)
             text += QStringLiteral(": ") + detail;
         return text;
@@ -493,8 +520,32 @@ private:
         return names;
     }
 
-    QString httpError(long status, const QByteArray& body, std::optional<WsmanFault>* faultOut) const
+    // A 401 to requests that carried no logon: without alternate credentials
+    // only a Kerberos ticket logs on, and there was none to use.
+    static QString noLogonText(const QList<QByteArray>& challenges)
     {
+        QStringList offered;
+        bool kerberos = false;
+        for (const QByteArray& challenge : challenges) {
+            const QByteArray scheme = challenge.split(' ').first();
+            offered << QString::fromLatin1(scheme);
+            kerberos = kerberos || scheme.compare("Negotiate", Qt::CaseInsensitive) == 0
+                || scheme.compare("Kerberos", Qt::CaseInsensitive) == 0;
+        }
+        const QString text = QStringLiteral("Access is denied: no logon was available for the host (HTTP 401): "
+                                            "Use Alternate Credentials is not ticked, and ");
+        if (kerberos || offered.isEmpty())
+            return text + QStringLiteral("there is no Kerberos ticket to log on with. Tick Use Alternate "
+                                         "Credentials in the Settings, or get a ticket (kinit; list the host by "
+                                         "its DNS name).");
+        return text + QStringLiteral("the host offers no Kerberos logon (it offers: %1). Tick Use Alternate "
+                                     "Credentials in the Settings.").arg(offered.join(QStringLiteral(", ")));
+    }
+
+    QString httpError(const Round& round, std::optional<WsmanFault>* faultOut) const
+    {
+        const long status = round.status;
+        const QByteArray& body = round.sink.other;
         if (!body.isEmpty()) {
             WsmanResponseParser faultParser;
             faultParser.feed(body);
@@ -507,9 +558,11 @@ private:
         }
         switch (status) {
         case 401:
-            return credentials_
-                ? QStringLiteral("Access is denied: the host refused the user name or password (HTTP 401)")
-                : QStringLiteral("Access is denied: the host did not accept the Kerberos logon (HTTP 401)");
+            if (credentials_)
+                return QStringLiteral("Access is denied: the host refused the user name or password (HTTP 401)");
+            if (round.logonSent)
+                return QStringLiteral("Access is denied: the host did not accept the Kerberos logon (HTTP 401)");
+            return noLogonText(round.challenges);
         case 413:
             return QStringLiteral("The request is larger than the host accepts (HTTP 413)");
         default:

@@ -277,10 +277,10 @@ struct FailureCase {
 TEST_F(AuditTest, FailuresLeaveTheStoreAsItWasAndLogOneLine)
 {
     const FailureCase cases[] = {
-        {"refused", {{"refuse", true}}, "full", false, "connect"},
+        {"refused", {{"refuse", true}}, "full", false, "Nothing answers on the HTTPS port 5986 of 127.0.0."},
         {"credentials", {{"user", "CORP\\auditor"}, {"password", "right"}}, "full", true, "Access is denied"},
         {"fault", {{"enumerateFault", "CannotProcessFilter"}}, "full", false, "could not process the filter"},
-        {"dropped", {{"dropAt", 2}, {"pageSize", 1}}, "full", false, ""},
+        {"dropped", {{"dropAt", 2}, {"pageSize", 1}}, "full", false, "The host cut its answer short"},
         {"mode", {}, "Full", false, "\"Full\""},
     };
     for (const FailureCase& c : cases) {

@@ -262,6 +262,69 @@ TEST_F(SmtpMailTest, RefusalsGiveTheirReasonAndNothingArrives)
     }
 }
 
+// The user name and password go only to a server that refuses the mail for
+// want of a logon, and only inside TLS; a relay that takes mail without one
+// gets it without, with or without TLS.
+TEST_F(SmtpMailTest, LogsOnOnlyWhenTheServerAsksAndOnlyInsideTls)
+{
+    struct Case {
+        const char* name;
+        SmtpServer::Options server;
+        bool user;              // a user name and password are set
+        bool tls;               // the mail arrives inside TLS
+        bool loggedOn;          // ... after a logon
+        QStringList reasonHas;  // empty: the mail arrives
+    };
+    const SmtpServer::Options plain;
+    const SmtpServer::Options tls{.tls = true};
+    const SmtpServer::Options logon{.tls = true, .user = kUser, .password = kPassword};
+    const SmtpServer::Options clearLogon{.user = kUser, .password = kPassword};
+    const SmtpServer::Options relay{.tls = true, .user = kUser, .password = kPassword, .relayNeedsLogon = true};
+    const QList<Case> cases = {
+        {"no TLS, no logon asked", plain, true, false, false, {}},
+        {"TLS offered, no logon asked", tls, true, true, false, {}},
+        {"TLS offered, logon required", logon, true, true, true, {}},
+        {"TLS offered, relaying needs a logon", relay, true, true, true, {}},
+        {"logon asked without TLS", clearLogon, true, false, false,
+         {QStringLiteral("wants a logon but offers no encrypted connection (STARTTLS)"),
+          QStringLiteral("the user name and password were not sent"), QStringLiteral("530")}},
+        {"logon asked without TLS, none set", clearLogon, false, false, false,
+         {QStringLiteral("requires a logon but offers no encrypted connection (STARTTLS)"), QStringLiteral("530")}},
+        {"relaying needs a logon, none set", relay, false, false, false,
+         {QStringLiteral("refused the recipient admin@example.test: 554 5.7.1")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SmtpServer server(c.server);
+        start(server);
+        MailMessage message = messageTo(server.address());
+        if (c.user) {
+            message.user = kUser;
+            message.password = kPassword;
+        }
+        const Sent sent = sendMail(message, server.caFile());
+        const QList<test::ReceivedMail> mails = server.messages();
+        const QList<test::AuthAttempt> logons = server.authAttempts();
+        for (const test::AuthAttempt& attempt : logons)
+            EXPECT_TRUE(attempt.tls) << "AUTH outside TLS";
+        for (const QString& text : sent.statuses)
+            EXPECT_FALSE(text.contains(kPassword)) << text.toStdString();
+        if (!c.reasonHas.isEmpty()) {
+            EXPECT_FALSE(sent.outcome.sent);
+            for (const QString& part : c.reasonHas)
+                EXPECT_TRUE(sent.outcome.reason.contains(part)) << sent.outcome.reason.toStdString();
+            EXPECT_TRUE(mails.isEmpty());
+            EXPECT_TRUE(logons.isEmpty());
+            continue;
+        }
+        ASSERT_TRUE(sent.outcome.sent) << sent.outcome.reason.toStdString();
+        ASSERT_EQ(mails.size(), 1);
+        EXPECT_EQ(mails[0].tls.isEmpty(), !c.tls) << mails[0].tls.toStdString();
+        EXPECT_EQ(mails[0].authUser, c.loggedOn ? kUser : QString());
+        EXPECT_EQ(logons.size(), c.loggedOn ? 1 : 0);
+    }
+}
+
 TEST_F(SmtpMailTest, ServersThatCannotBeReachedOrAreNoServer)
 {
     quint16 closedPort = 0;

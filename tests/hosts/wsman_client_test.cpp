@@ -221,9 +221,45 @@ TEST_F(WsmanClientTest, AlternateCredentials)
 
     EXPECT_FALSE(connect("alpha", WmiCredentials{"CORP\\auditor", "wrong"}, &error));
     EXPECT_TRUE(error.startsWith(QStringLiteral("Access is denied"))) << error.toStdString();
-    // Without them the user's Kerberos logon is offered, which this host does not take.
+    // Without them only a Kerberos ticket would log on, and there is none here.
     EXPECT_FALSE(connect("alpha", {}, &error));
     EXPECT_TRUE(error.startsWith(QStringLiteral("Access is denied"))) << error.toStdString();
+}
+
+// Without alternate credentials only a Kerberos ticket logs on; without one
+// libcurl's Negotiate sends nothing, and the text says that no logon was there.
+TEST_F(WsmanClientTest, WithoutCredentialsOrATicketNoLogonIsSent)
+{
+    const QByteArray earlier = qgetenv("KRB5CCNAME");
+    const bool had = qEnvironmentVariableIsSet("KRB5CCNAME");
+    qputenv("KRB5CCNAME", "FILE:/nonexistent/corvatrix-test-ccache");
+    hosts.addHost("negotiate", {{"auth", "ntlm"}, {"user", "CORP\\auditor"}, {"password", "s3cr:et"}});
+    hosts.addHost("basic", {{"user", "CORP\\auditor"}, {"password", "s3cr:et"}});
+    start();
+    const QString noLogon = QStringLiteral("Access is denied: no logon was available for the host (HTTP 401): Use "
+                                           "Alternate Credentials is not ticked, and ");
+    const std::pair<const char*, QString> cases[] = {
+        {"negotiate",
+         noLogon + QStringLiteral("there is no Kerberos ticket to log on with. Tick Use Alternate Credentials in "
+                                  "the Settings, or get a ticket (kinit; list the host by its DNS name).")},
+        {"basic",
+         noLogon + QStringLiteral("the host offers no Kerberos logon (it offers: Basic). Tick Use Alternate "
+                                  "Credentials in the Settings.")},
+    };
+    for (const auto& [name, text] : cases) {
+        SCOPED_TRACE(name);
+        QString error;
+        EXPECT_FALSE(connect(QString::fromLatin1(name), {}, &error));
+        EXPECT_EQ(error, text);
+        const QJsonArray refused = requestsOf(hosts, QString::fromLatin1(name), QStringLiteral("Unauthorized"));
+        ASSERT_FALSE(refused.isEmpty());
+        for (const auto& request : refused)
+            EXPECT_TRUE(request.toObject().value("sent").isNull()) << "a logon went out";
+    }
+    if (had)
+        qputenv("KRB5CCNAME", earlier);
+    else
+        qunsetenv("KRB5CCNAME");
 }
 
 TEST_F(WsmanClientTest, AlternateCredentialsWithNtlmInsideNegotiate)
@@ -323,7 +359,10 @@ TEST_F(WsmanClientTest, RefusedConnectionsAndBadHostTexts)
     start();
     QString error;
     EXPECT_FALSE(connect("down", {}, &error));
-    EXPECT_TRUE(error.contains(QStringLiteral("connect"), Qt::CaseInsensitive)) << error.toStdString();
+    EXPECT_EQ(error, QStringLiteral("Nothing answers on the HTTPS port 5986 of %1: WinRM's HTTPS listener must be "
+                                    "set up there and the port open in its firewall (README: Preparing real "
+                                    "Windows hosts).")
+                         .arg(hosts.address("down")));
 
     WsmanLocator locator(options);
     for (const char* host : {"", "a b", "user@host", "host/path", "host:80/x", "host?x"}) {
@@ -361,7 +400,8 @@ TEST_F(WsmanClientTest, FaultsAndBrokenAnswersBecomeFailures)
     ASSERT_TRUE(dropped);
     EXPECT_LT(codes(*dropped, &ok).size(), 40);
     EXPECT_FALSE(ok);
-    EXPECT_FALSE(dropped->errorString().isEmpty());
+    EXPECT_EQ(dropped->errorString(),
+              "The host cut its answer short: the connection closed before all of it had arrived");
     // The failure stays: a second enumeration does not pretend to be whole.
     EXPECT_FALSE(dropped->forEach([](const WmiObject&) { return true; }));
 }

@@ -2,6 +2,7 @@
 #include "up_down.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -136,6 +137,35 @@ TEST_F(SettingsWindowTest, SavesAndViewOptionsOverAReadOnlyStoreSayItAndLeaveThe
     EXPECT_EQ(window->panelText(1), refusal);
     EXPECT_EQ(store().read(QStringLiteral("showgrid")), "Not Found");
     EXPECT_EQ(QFileInfo(settingsPath()).permissions() & others, readOnly);
+}
+
+// A store the file system no longer takes (here its folder has become a
+// file, which stops root too): the Saves and a view option say so.
+TEST_F(SettingsWindowTest, SavesThatCannotBeWrittenSayIt)
+{
+    store().write(QStringLiteral("LogPath"), QStringLiteral("/stored/"));
+    start();
+    field<QLineEdit>("txtRecipient")->setText(QStringLiteral("ops@example.org"));
+    field<QLineEdit>("txtSmtpServer")->setText(QStringLiteral("smtp.example.org"));
+    field<QLineEdit>("txtSender")->setText(QStringLiteral("corvatrix@example.org"));
+    const QString folder = QFileInfo(settingsPath()).absolutePath();
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    QFile inTheWay(folder);
+    ASSERT_TRUE(inTheWay.open(QIODevice::WriteOnly));
+    inTheWay.close();
+    const QString failure = QStringLiteral("Settings not saved: %1 cannot be written").arg(settingsPath());
+
+    for (const char* button : {"cmdAuditSave", "Command2", "Command7", "Command3"}) {
+        form()->findChild<QLabel*>(QStringLiteral("st1"))->clear();
+        window->setPanelText(1, QString());
+        click(button);
+        EXPECT_EQ(form()->statusText(), failure) << button;
+        EXPECT_EQ(window->panelText(1), failure) << button;
+    }
+    window->setPanelText(1, QString());
+    menuItem(QStringLiteral("shogrid"))->trigger();
+    EXPECT_EQ(window->panelText(1), failure);
+    EXPECT_TRUE(QFileInfo(folder).isFile());
 }
 
 TEST_F(SettingsWindowTest, ScheduleSaveSwitchesTheTimer)

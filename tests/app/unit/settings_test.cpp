@@ -3,12 +3,18 @@
 #include "settings_fields.h"
 #include "settings_store.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+
+#include <signal.h>
+#include <sys/resource.h>
 
 using namespace corvatrix;
 
@@ -121,6 +127,83 @@ TEST_F(SettingsTest, AFileWithoutItsOwnersWriteBitIsLeftAloneAndItsWritesAreRefu
         if (c.refused) {
             EXPECT_EQ(fileBytes(), before) << c.name;
         }
+    }
+}
+
+// Runs write while files may grow to no more than limit bytes, as on a full
+// disk (the mode bits do not stop root; this limit stops everyone).
+bool withFileSizeLimit(rlim_t limit, const std::function<bool()>& write)
+{
+    struct sigaction ignore {}, earlier {};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGXFSZ, &ignore, &earlier);
+    rlimit before {};
+    ::getrlimit(RLIMIT_FSIZE, &before);
+    rlimit small = before;
+    small.rlim_cur = limit;
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    const bool result = write();
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    ::sigaction(SIGXFSZ, &earlier, nullptr);
+    return result;
+}
+
+TEST_F(SettingsTest, AWriteTheFileSystemRefusesIsReportedAndKeepsTheEarlierValue)
+{
+    struct Panels : StatusPanels {
+        QString texts[5];
+        void setPanelText(int panel, const QString& text) override { texts[panel - 1] = text; }
+        QString panelText(int panel) const override { return texts[panel - 1]; }
+    };
+    const QString folder = QFileInfo(path()).absolutePath();
+    struct Case {
+        const char* name;
+        std::function<bool(SettingsStore&)> failingWrite;
+        QString afterwards;  // LogPath read back
+    };
+    const Case cases[] = {
+        {"the disk is full",
+         [](SettingsStore& s) {
+             return withFileSizeLimit(8, [&] { return s.write(QStringLiteral("LogPath"), QStringLiteral("/other/")); });
+         },
+         QStringLiteral("/srv/logs/")},
+        {"its folder was replaced by a file",
+         [&](SettingsStore& s) {
+             QDir(folder).removeRecursively();
+             QFile file(folder);
+             EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+             file.close();
+             return s.write(QStringLiteral("LogPath"), QStringLiteral("/other/"));
+         },
+         kNotFound},
+    };
+    const QString failure = QStringLiteral("Settings not saved: %1 cannot be written").arg(path());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(folder);
+        QDir(folder).removeRecursively();
+        SettingsStore fresh(path());
+        ASSERT_TRUE(fresh.write(QStringLiteral("LogPath"), QStringLiteral("/srv/logs/")));
+        Panels panels;
+        fresh.reportRefusalsTo(&panels);
+        EXPECT_EQ(fresh.lastFailure(), QString());
+
+        EXPECT_FALSE(c.failingWrite(fresh));
+        EXPECT_EQ(panels.panelText(1), failure);
+        EXPECT_EQ(fresh.lastFailure(), failure);
+        EXPECT_EQ(fresh.read(QStringLiteral("LogPath")), c.afterwards);
+        SettingsFields f;
+        f.txtLogPath = QStringLiteral("/other/");
+        EXPECT_FALSE(withFileSizeLimit(8, [&] { return saveAuditSettings(fresh, f); }));
+
+        // Once writes go through again, the value refused before does not come with them.
+        QFile::remove(folder);
+        QDir().mkpath(folder);
+        panels.setPanelText(1, QString());
+        ASSERT_TRUE(fresh.write(QStringLiteral("ArcPath"), QStringLiteral("/srv/arc/")));
+        EXPECT_EQ(panels.panelText(1), QString());
+        EXPECT_EQ(SettingsStore(path()).read(QStringLiteral("LogPath")), c.afterwards);
+        EXPECT_EQ(SettingsStore(path()).read(QStringLiteral("ArcPath")), "/srv/arc/");
     }
 }
 

@@ -57,12 +57,17 @@ protected:
 
     // Starts the mail server, trusts both test CAs, and starts the window with
     // the schedule's settings: the minute of `at`, the host-list file, mail.
-    void startSchedule(SmtpServer& smtp, bool mail = true)
+    void startSchedule(SmtpServer& smtp, bool mail = true, const QList<SmtpServer*>& others = {})
     {
         QString error;
-        ASSERT_TRUE(smtp.start(&error)) << error.toStdString();
+        QByteArray trusted = readBytes(sims.caFile());
+        for (SmtpServer* server : QList<SmtpServer*>{&smtp} + others) {
+            ASSERT_TRUE(server->start(&error)) << error.toStdString();
+            if (!server->caFile().isEmpty())
+                trusted += readBytes(server->caFile());
+        }
         const QString cas = dir.filePath(QStringLiteral("cas.pem"));
-        writeBytes(cas, readBytes(sims.caFile()) + readBytes(smtp.caFile()));
+        writeBytes(cas, trusted);
         qputenv("SSL_CERT_FILE", cas.toLocal8Bit());
         clock = [this] { return now; };
         startWithStore();
@@ -139,7 +144,7 @@ TEST_F(ScheduleIntegrationTest, ARunAuditsTheListWritesTheDayLogAndMailsTheAlert
     const test::ReceivedMail& mail = mails[0];
     EXPECT_EQ(mail.subject, "Corvatrix-Pattern Match Alert");
     EXPECT_FALSE(mail.tls.isEmpty()) << "STARTTLS was used";
-    EXPECT_EQ(mail.authUser, "mailer") << "the alert mail logs on as the test mail does";
+    EXPECT_EQ(mail.authUser, "mailer") << "the alert mail logs on as the test mail does, where asked";
     EXPECT_TRUE(mail.text.startsWith(u"Corvatrix Auto Audit Report. Message Sent at : ")) << mail.text.toStdString();
     EXPECT_TRUE(mail.text.endsWith(u"\r\n\r\n\r\nhttp://updates.test")) << mail.text.toStdString();
     ASSERT_EQ(mail.attachments.size(), 1);
@@ -230,18 +235,71 @@ TEST_F(ScheduleIntegrationTest, TestSettingsSendsTheTestMail)
     EXPECT_TRUE(mails[0].text.startsWith(u"Email settings Check. Sent at : "));
     EXPECT_TRUE(mails[0].attachments.isEmpty());
 
-    // A wrong password, and a server without TLS while a user name is set.
+    // A wrong password.
     settings->findChild<QLineEdit*>(QStringLiteral("TxtPassword"))->setText(QStringLiteral("wrong"));
     settings->findChild<QPushButton*>(QStringLiteral("Command1"))->click();
     ASSERT_EQ(prompts.messages.size(), 1u);
     EXPECT_TRUE(prompts.messages[0].text.contains(u"refused the user name or password"));
-    SmtpServer plain;
-    ASSERT_TRUE(plain.start());
-    settings->findChild<QLineEdit*>(QStringLiteral("txtSmtpServer"))->setText(plain.address());
-    settings->findChild<QPushButton*>(QStringLiteral("Command1"))->click();
-    ASSERT_EQ(prompts.messages.size(), 2u);
-    EXPECT_TRUE(prompts.messages[1].text.contains(u"offers no encrypted connection")) << prompts.messages[1].text.toStdString();
-    EXPECT_TRUE(plain.messages().isEmpty());
+}
+
+// A user name is set (for the hosts; Use Alternate Credentials unticked):
+// the alert mail and the test mail give it only to a server that asks for a
+// logon, and only inside TLS.
+TEST_F(ScheduleIntegrationTest, BothMailsLogOnOnlyWhereAskedAndOnlyInsideTls)
+{
+    SmtpServer relay;
+    SmtpServer tlsRelay({.tls = true});
+    SmtpServer logon({.tls = true, .user = QStringLiteral("mailer"), .password = QStringLiteral("s3cret")});
+    SmtpServer clearLogon({.user = QStringLiteral("mailer"), .password = QStringLiteral("s3cret")});
+    startSchedule(logon, true, {&relay, &tlsRelay, &clearLogon});
+    writeBytes(hostListFile, "");
+    SettingsWindow* settings = window->settingsWindow();
+    settings->findChild<QCheckBox*>(QStringLiteral("Check1"))->setChecked(false);
+    struct Case {
+        const char* name;
+        SmtpServer* server;
+        bool tls;
+        bool loggedOn;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"relay without TLS or logon", &relay, false, false, false},
+        {"relay with TLS, no logon", &tlsRelay, true, false, false},
+        {"TLS and a logon required", &logon, true, true, false},
+        {"a logon wanted without TLS", &clearLogon, false, false, true},
+    };
+    QDate day = kRunDay;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        prompts.messages.clear();
+        settings->findChild<QLineEdit*>(QStringLiteral("txtSmtpServer"))->setText(c.server->address());
+        tickAt(day, QTime(6, 15));
+        day = day.addDays(1);
+        settings->findChild<QPushButton*>(QStringLiteral("Command1"))->click();
+
+        const QList<test::ReceivedMail> mails = c.server->messages();
+        for (const test::AuthAttempt& attempt : c.server->authAttempts())
+            EXPECT_TRUE(attempt.tls) << "AUTH outside TLS";
+        if (c.refused) {
+            EXPECT_TRUE(mails.isEmpty());
+            EXPECT_TRUE(c.server->authAttempts().isEmpty());
+            ASSERT_EQ(prompts.messages.size(), 2u) << "the alert mail's box and the test mail's";
+            for (const auto& message : prompts.messages) {
+                EXPECT_TRUE(message.text.contains(u"wants a logon but offers no encrypted connection (STARTTLS)"))
+                    << message.text.toStdString();
+            }
+            continue;
+        }
+        EXPECT_TRUE(prompts.messages.empty()) << prompts.messages[0].text.toStdString();
+        ASSERT_EQ(mails.size(), 2);
+        EXPECT_EQ(mails[0].subject, "Corvatrix-No Alerts");
+        EXPECT_EQ(mails[0].attachments.size(), 1);
+        EXPECT_EQ(mails[1].subject, "Corvatrix");
+        for (const test::ReceivedMail& mail : mails) {
+            EXPECT_EQ(mail.tls.isEmpty(), !c.tls) << mail.subject.toStdString();
+            EXPECT_EQ(mail.authUser, c.loggedOn ? QStringLiteral("mailer") : QString()) << mail.subject.toStdString();
+        }
+    }
 }
 
 // The minute falls due while a full audit is under way: the run starts once
