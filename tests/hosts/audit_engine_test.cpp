@@ -348,17 +348,25 @@ TEST_F(AuditTest, HostTextsThatCouldLeaveTheStoreAreRefused)
     start();
     const QString refused[] = {QStringLiteral("../outside"), QStringLiteral(".."),  QStringLiteral("a/b"),
                                QStringLiteral(""),           QStringLiteral("a|b"), QStringLiteral("line\r\nbreak"),
-                               QStringLiteral("*"),          QStringLiteral("..\\x"), QString(QChar(0)) + u'x'};
+                               QStringLiteral("*"),          QStringLiteral("..\\x"), QString(QChar(0)) + u'x',
+                               QStringLiteral("esc\x1b[2Jx"), QStringLiteral("tab\tx"), QStringLiteral("nel\u0085x")};
     for (const QString& h : refused) {
         EXPECT_EQ(audit(h, QStringLiteral("full")), AuditStat::Error) << h.toStdString();
         EXPECT_TRUE(activityLines().last().contains(" Audit Error --"));
     }
-    // One line per audit: line breaks and NUL of a host text are written visibly.
+    // One line per audit: the control characters of a host text are written
+    // visibly, so none reaches the log but the line ends.
     const QList<QByteArray> lines = activityLines();
     ASSERT_EQ(lines.size(), qsizetype(std::size(refused)));
     EXPECT_TRUE(lines[5].contains("line\\r\\nbreak")) << lines[5].toStdString();
     EXPECT_TRUE(lines[8].contains("\\0x")) << lines[8].toStdString();
-    EXPECT_FALSE(readFile(activityLogPath(settings.logFolder, kNow.date())).contains('\0'));
+    EXPECT_TRUE(lines[9].contains("esc\\x1b[2Jx")) << lines[9].toStdString();
+    EXPECT_TRUE(lines[10].contains("tab\\tx")) << lines[10].toStdString();
+    EXPECT_TRUE(lines[11].contains("nel\\x85x")) << lines[11].toStdString();
+    for (const QByteArray& line : lines) {
+        for (const QChar c : QString::fromUtf8(line.chopped(1)))
+            EXPECT_NE(c.category(), QChar::Other_Control) << line.toStdString();
+    }
     EXPECT_TRUE(entries(settings.logFolder + QStringLiteral("Data")).isEmpty());
     EXPECT_EQ(entries(settings.logFolder), QStringList({"Data", "Logs"}));
     EXPECT_EQ(entries(store.path()), QStringList({"archive", "logs"}));
