@@ -142,9 +142,10 @@ AuditStat AuditEngine::AuditHost(const AuditSettings& settings, const QString& h
         return fail(QStringLiteral("No archive folder is set"));
     QString error;
     QString dataFolder;
+    QString archiveRoot;
     if (ensureStoreFolder(settings.logFolder, kLogsFolderName, &error).isEmpty()
         || (dataFolder = ensureStoreFolder(settings.logFolder, kDataFolderName, &error)).isEmpty()
-        || ensureStoreFolder(settings.archiveFolder, kArchiveFolderName, &error).isEmpty())
+        || (archiveRoot = ensureStoreFolder(settings.archiveFolder, kArchiveFolderName, &error)).isEmpty())
         return fail(error);
 
     // Open before anything else can fail, so every later failure is logged.
@@ -236,7 +237,7 @@ AuditStat AuditEngine::AuditHost(const AuditSettings& settings, const QString& h
     progress_.setProgressMaximum(count);
     progress_.setProgressVisible(true);
     if (settings.option == AuditOption::Move
-        && !files.archiveChosen(logArchiveFolderPath(settings.archiveFolder, host, now_()), &error))
+        && !files.archiveChosen(archiveRoot, logArchiveFolderName(host, now_()), &error))
         return fail(error);
     if (!files.openChosen(settings.option, &error))
         return fail(error);

@@ -15,6 +15,7 @@
 
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -373,8 +374,28 @@ TEST_F(AuditTest, HostTextsThatCouldLeaveTheStoreAreRefused)
     EXPECT_EQ(hosts.state("alpha").value("requests").toArray().size(), 0);
 }
 
+// A link of either kind in place of a host's file.
+enum class Link { Symbolic, Hard };
+
+bool linkInPlace(Link kind, const QString& target, const QString& entry)
+{
+    QFile::remove(entry);
+    if (kind == Link::Symbolic)
+        return QFile::link(target, entry);
+    return ::link(QFile::encodeName(target).constData(), QFile::encodeName(entry).constData()) == 0;
+}
+
+QString linkRefusal(Link kind)
+{
+    return kind == Link::Symbolic ? QStringLiteral("is a link, not a file")
+                                  : QStringLiteral("is a hard link, not a file of its own");
+}
+
+const AuditOption kOptions[] = {AuditOption::Append, AuditOption::Overwrite, AuditOption::Move};
+
 // A link in place of a host's file is never followed: the file it points to
-// keeps its content, whatever the audit option.
+// keeps its content, whatever the audit option. A hard link (the file has
+// another name) is refused the same way.
 TEST_F(AuditTest, ALinkInTheStoreIsRefusedNotFollowed)
 {
     hosts.addHost("alpha", {{"records", alphaRecords()}});
@@ -383,17 +404,124 @@ TEST_F(AuditTest, ALinkInTheStoreIsRefusedNotFollowed)
     QTemporaryDir elsewhere;
     const QString outside = elsewhere.filePath(QStringLiteral("precious.txt"));
     writeFile(outside, "precious\r\n");
-    for (const AuditOption option : {AuditOption::Append, AuditOption::Overwrite, AuditOption::Move}) {
-        settings.option = option;
-        writeFile(file(h, LogKind::Application), "");
-        QFile::remove(file(h, LogKind::System));
-        ASSERT_TRUE(QFile::link(outside, file(h, LogKind::System)));
-        EXPECT_EQ(audit(h, QStringLiteral("full")), AuditStat::Error) << int(option);
-        EXPECT_TRUE(engine->lastError().endsWith(u"is a link, not a file")) << engine->lastError().toStdString();
-        EXPECT_EQ(readFile(outside), "precious\r\n") << int(option);
-        EXPECT_TRUE(QFileInfo(file(h, LogKind::System)).isSymLink());
+    for (const Link kind : {Link::Symbolic, Link::Hard}) {
+        for (const AuditOption option : kOptions) {
+            const std::string what = (kind == Link::Symbolic ? "symbolic, option " : "hard, option ")
+                + std::to_string(int(option));
+            settings.option = option;
+            writeFile(file(h, LogKind::Application), "");
+            ASSERT_TRUE(linkInPlace(kind, outside, file(h, LogKind::System))) << what;
+            EXPECT_EQ(audit(h, QStringLiteral("full")), AuditStat::Error) << what;
+            EXPECT_TRUE(engine->lastError().endsWith(linkRefusal(kind))) << engine->lastError().toStdString();
+            EXPECT_EQ(readFile(outside), "precious\r\n") << what;
+            EXPECT_EQ(QFileInfo(file(h, LogKind::System)).isSymLink(), kind == Link::Symbolic) << what;
+        }
     }
     EXPECT_EQ(hosts.state("alpha").value("requests").toArray().size(), 0) << "refused before the host is asked";
+    EXPECT_TRUE(entries(settings.archiveFolder + QStringLiteral("Archive")).isEmpty());
+}
+
+// A link put in place of a host's file while the host's answer is read is
+// refused too: nothing is written into, or copied from, the file it points to.
+TEST_F(AuditTest, ALinkPutInPlaceDuringTheFetchIsRefused)
+{
+    hosts.addHost("alpha", {{"records", alphaRecords()}});
+    start();
+    const QString h = host();
+    QTemporaryDir elsewhere;
+    const QString outside = elsewhere.filePath(QStringLiteral("precious.txt"));
+    writeFile(outside, "precious\r\n");
+    for (const Link kind : {Link::Symbolic, Link::Hard}) {
+        for (const AuditOption option : kOptions) {
+            const std::string what = (kind == Link::Symbolic ? "symbolic, option " : "hard, option ")
+                + std::to_string(int(option));
+            QFile::remove(file(h, LogKind::System));  // never write through the last case's link
+            prefill(h);
+            settings.option = option;
+            bool swapped = false;
+            engine->setDiskSpaceProbe([&](const QString&) {
+                if (!swapped)
+                    swapped = linkInPlace(kind, outside, file(h, LogKind::System));
+                return DiskSpace{};
+            });
+            EXPECT_EQ(audit(h, QStringLiteral("full")), AuditStat::Error) << what;
+            ASSERT_TRUE(swapped) << what;
+            EXPECT_TRUE(engine->lastError().endsWith(linkRefusal(kind))) << engine->lastError().toStdString();
+            EXPECT_EQ(readFile(outside), "precious\r\n") << what;
+            EXPECT_EQ(readFile(file(h, LogKind::Application)), "old application\r\n") << what;
+            EXPECT_EQ(readFile(file(h, LogKind::Security)), "old security\r\n") << what;
+            EXPECT_TRUE(entries(settings.archiveFolder + QStringLiteral("Archive")).isEmpty()) << what;
+        }
+    }
+}
+
+// The archive folder's name is known to the minute: one put there ahead as
+// a link, or a link in place of a copy, is an audit error, and the stored
+// files stay as they were.
+TEST_F(AuditTest, MoveRefusesALinkInItsArchiveFolder)
+{
+    hosts.addHost("alpha", {{"records", alphaRecords()}});
+    start();
+    const QString h = host();
+    settings.option = AuditOption::Move;
+    const QString archive = settings.archiveFolder + QStringLiteral("Archive/");
+    const QString stamp = archive + h + QStringLiteral("_20-05-24-09-07");
+    const QString copyName = h + QStringLiteral("_system.log");
+    struct Case {
+        const char* name;
+        bool folderIsLink;  // else the system copy in the folder is
+        const char* refusal;
+    };
+    const Case cases[] = {
+        {"folder", true, "is a link, not a folder"},
+        {"copy", false, "is a link, not a file"},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir elsewhere;
+        const QString outside = elsewhere.filePath(copyName);
+        writeFile(outside, "precious\r\n");
+        QFile::remove(stamp);  // the last case's link, never what it points to
+        QDir(stamp).removeRecursively();
+        QDir().mkpath(archive);
+        if (c.folderIsLink) {
+            ASSERT_TRUE(QFile::link(elsewhere.path(), stamp));
+        } else {
+            QDir().mkpath(stamp);
+            ASSERT_TRUE(QFile::link(outside, stamp + u'/' + copyName));
+        }
+        prefill(h);
+        EXPECT_EQ(audit(h, QStringLiteral("full")), AuditStat::Error) << c.name;
+        EXPECT_TRUE(engine->lastError().endsWith(QLatin1StringView(c.refusal)))
+            << c.name << ": " << engine->lastError().toStdString();
+        EXPECT_EQ(entries(elsewhere.path()), QStringList({copyName})) << c.name;
+        EXPECT_EQ(readFile(outside), "precious\r\n") << c.name;
+        EXPECT_EQ(readFile(file(h, LogKind::System)), "old system\r\n") << c.name;
+        EXPECT_TRUE(activityLines().last().contains(" Audit Error --")) << c.name;
+    }
+}
+
+// The archive and log folders are the user's: their Archive and Data folders
+// may be links to another disk, and are used through them.
+TEST_F(AuditTest, TheArchiveFolderMayBeALinkAsTheDataFolderMay)
+{
+    hosts.addHost("alpha", {{"records", alphaRecords()}});
+    start();
+    const QString h = host();
+    QTemporaryDir otherDisk;
+    QDir().mkpath(otherDisk.filePath(QStringLiteral("data")));
+    QDir().mkpath(otherDisk.filePath(QStringLiteral("archive")));
+    QDir().mkpath(settings.logFolder);
+    QDir().mkpath(settings.archiveFolder);
+    ASSERT_TRUE(QFile::link(otherDisk.filePath(QStringLiteral("data")), settings.logFolder + QStringLiteral("Data")));
+    ASSERT_TRUE(QFile::link(otherDisk.filePath(QStringLiteral("archive")),
+                            settings.archiveFolder + QStringLiteral("Archive")));
+    prefill(h);
+    settings.option = AuditOption::Move;
+    ASSERT_EQ(audit(h, QStringLiteral("full")), AuditStat::Ok) << engine->lastError().toStdString();
+    EXPECT_EQ(readFile(otherDisk.filePath(QStringLiteral("data/")) + h + QStringLiteral("_system.log")), kSystemLines);
+    EXPECT_EQ(readFile(otherDisk.filePath(QStringLiteral("archive/")) + h + QStringLiteral("_20-05-24-09-07/") + h
+                       + QStringLiteral("_system.log")),
+              "old system\r\n");
 }
 
 // A host's text that is far too long for a status panel or a log line is cut
