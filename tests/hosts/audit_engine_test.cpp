@@ -524,6 +524,31 @@ TEST_F(AuditTest, TheArchiveFolderMayBeALinkAsTheDataFolderMay)
               "old system\r\n");
 }
 
+// Cancelling the archive folder's picker empties it: only a move needs it.
+TEST_F(AuditTest, OnlyAMoveNeedsTheArchiveFolder)
+{
+    hosts.addHost("alpha", {{"records", alphaRecords()}});
+    start();
+    const QString h = host();
+    settings.archiveFolder.clear();
+    const bool rootArchiveBefore = QFileInfo::exists(QStringLiteral("/Archive"));
+    for (const AuditOption option : kOptions) {
+        prefill(h);
+        settings.option = option;
+        const AuditStat stat = audit(h, QStringLiteral("full"));
+        if (option == AuditOption::Move) {
+            EXPECT_EQ(stat, AuditStat::Error);
+            EXPECT_EQ(engine->lastError(), u"No archive folder is set");
+            EXPECT_EQ(readFile(file(h, LogKind::System)), "old system\r\n");
+        } else {
+            EXPECT_EQ(stat, AuditStat::Ok) << int(option) << ": " << engine->lastError().toStdString();
+            EXPECT_TRUE(readFile(file(h, LogKind::System)).endsWith(kSystemLines)) << int(option);
+        }
+    }
+    EXPECT_EQ(entries(store.path()), QStringList({"logs"}));
+    EXPECT_EQ(QFileInfo::exists(QStringLiteral("/Archive")), rootArchiveBefore) << "no Archive folder elsewhere";
+}
+
 // A host's text that is far too long for a status panel or a log line is cut
 // there; the stored files are not touched by that.
 TEST_F(AuditTest, HugeFaultTextsAreCutInThePanelAndTheActivityLog)
