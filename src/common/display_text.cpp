@@ -21,7 +21,13 @@ QString oneLineText(const QString& text)
         case 0: out += QStringLiteral("\\0"); break;
         case '\r': out += QStringLiteral("\\r"); break;
         case '\n': out += QStringLiteral("\\n"); break;
-        default: out += c;
+        case '\t': out += QStringLiteral("\\t"); break;
+        default:
+            // ESC would steer a terminal that shows the log, NEL ends a line in some readers.
+            if (c.category() == QChar::Other_Control)
+                out += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QChar(u'0'));
+            else
+                out += c;
         }
     }
     return out;

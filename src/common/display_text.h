@@ -12,8 +12,9 @@ namespace corvatrix {
 // surrogate pair is never split.
 QString boundedText(const QString& text, qsizetype maxChars);
 
-// NUL, CR and LF written visibly as \0, \r and \n, so that the text stays on
-// one line.
+// Control characters written visibly, so that the text stays on one line
+// and cannot steer what shows it: NUL, CR, LF and TAB as \0, \r, \n and \t,
+// the others (ESC, DEL, the C1 controls) as \x and two hex digits.
 QString oneLineText(const QString& text);
 
 // The longest fault text a status panel or an activity-log line takes.

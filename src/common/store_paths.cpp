@@ -86,10 +86,15 @@ QString logArchiveStamp(const QDateTime& moment)
     return moment.toString(QStringLiteral("dd-MM-yy-HH-mm"));
 }
 
+QString logArchiveFolderName(const QString& host, const QDateTime& moment)
+{
+    return host + u'_' + logArchiveStamp(moment);
+}
+
 QString logArchiveFolderPath(const QString& archiveFolder, const QString& host,
                              const QDateTime& moment)
 {
-    return joinPath(archiveRootPath(archiveFolder), host + u'_' + logArchiveStamp(moment));
+    return joinPath(archiveRootPath(archiveFolder), logArchiveFolderName(host, moment));
 }
 
 }  // namespace corvatrix

@@ -43,8 +43,10 @@ QString activityLogPath(const QString& logFolder, const QDate& date);
 // AutoAuditDayLog: <log folder>/Logs/DD-MM-YYYY_AutoAudit.log
 QString autoAuditDayLogPath(const QString& logFolder, const QDate& date);
 
-// LogArchive stamp "DD-MM-YY-HH-MM" and folder <archive folder>/Archive/<host>_<stamp>.
+// LogArchive stamp "DD-MM-YY-HH-MM", folder name <host>_<stamp> and folder
+// <archive folder>/Archive/<host>_<stamp>.
 QString logArchiveStamp(const QDateTime& moment);
+QString logArchiveFolderName(const QString& host, const QDateTime& moment);
 QString logArchiveFolderPath(const QString& archiveFolder, const QString& host,
                              const QDateTime& moment);
 

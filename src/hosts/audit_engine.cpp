@@ -138,13 +138,17 @@ AuditStat AuditEngine::AuditHost(const AuditSettings& settings, const QString& h
 
     if (settings.logFolder.isEmpty())
         return fail(QStringLiteral("No log folder is set"));
-    if (settings.archiveFolder.isEmpty())
+    // Only a move uses the archive folder; cancelling its picker empties it.
+    const bool archiveSet = !settings.archiveFolder.isEmpty();
+    if (!archiveSet && settings.option == AuditOption::Move)
         return fail(QStringLiteral("No archive folder is set"));
     QString error;
     QString dataFolder;
+    QString archiveRoot;
     if (ensureStoreFolder(settings.logFolder, kLogsFolderName, &error).isEmpty()
         || (dataFolder = ensureStoreFolder(settings.logFolder, kDataFolderName, &error)).isEmpty()
-        || ensureStoreFolder(settings.archiveFolder, kArchiveFolderName, &error).isEmpty())
+        || (archiveSet
+            && (archiveRoot = ensureStoreFolder(settings.archiveFolder, kArchiveFolderName, &error)).isEmpty()))
         return fail(error);
 
     // Open before anything else can fail, so every later failure is logged.
@@ -236,7 +240,7 @@ AuditStat AuditEngine::AuditHost(const AuditSettings& settings, const QString& h
     progress_.setProgressMaximum(count);
     progress_.setProgressVisible(true);
     if (settings.option == AuditOption::Move
-        && !files.archiveChosen(logArchiveFolderPath(settings.archiveFolder, host, now_()), &error))
+        && !files.archiveChosen(archiveRoot, logArchiveFolderName(host, now_()), &error))
         return fail(error);
     if (!files.openChosen(settings.option, &error))
         return fail(error);

@@ -1,6 +1,7 @@
 #include "host_log_writer.h"
 
 #include "program_info.h"
+#include "store_entries.h"
 #include "store_paths.h"
 
 #include <QDir>
@@ -24,12 +25,11 @@ constexpr qsizetype kWriteBlock = 1 << 20;
 // Only a plain file of the store's own is written.
 QString entryError(const QString& path)
 {
-    const QFileInfo entry(path);
-    if (entry.isSymLink())
-        return QStringLiteral("%1 is a link, not a file").arg(QDir::toNativeSeparators(path));
-    if (entry.exists() && !entry.isFile())
-        return QStringLiteral("%1 is not a file").arg(QDir::toNativeSeparators(path));
-    return {};
+    struct stat status {};
+    if (::lstat(QFile::encodeName(path).constData(), &status) != 0)
+        return {};  // missing; creating or opening it tells what else is wrong
+    const QString reason = S_ISLNK(status.st_mode) ? linkReason(false) : ownFileReason(status);
+    return reason.isEmpty() ? QString() : QDir::toNativeSeparators(path) + u' ' + reason;
 }
 
 }  // namespace
@@ -112,29 +112,14 @@ qint64 HostLogWriter::chosenSize() const
     return size;
 }
 
-bool HostLogWriter::archiveChosen(const QString& folder, QString* error)
+bool HostLogWriter::archiveChosen(const QString& archiveRoot, const QString& folderName, QString* error)
 {
-    if (!QDir().mkpath(folder)) {
-        *error = QStringLiteral("Cannot create the folder %1").arg(QDir::toNativeSeparators(folder));
-        return false;
-    }
+    QStringList sources;
     for (const LogKind kind : kLogKinds) {
-        const QString& source = files_[size_t(kind)].path;
-        if (!isChosen(kind) || !QFileInfo::exists(source))
-            continue;
-        const QString target = joinPath(folder, hostLogFileName(host_, kind));
-        if (QFileInfo::exists(target) && !QFile::remove(target)) {
-            *error = storeFileError(QStringLiteral("Cannot replace"), target,
-                                    QStringLiteral("the file cannot be removed"));
-            return false;
-        }
-        QFile copy(source);
-        if (!copy.copy(target)) {
-            *error = storeFileError(QStringLiteral("Cannot copy"), source, copy.errorString());
-            return false;
-        }
+        if (isChosen(kind))
+            sources.append(files_[size_t(kind)].path);
     }
-    return true;
+    return copyIntoLogArchive(archiveRoot, folderName, sources, error);
 }
 
 bool HostLogWriter::openChosen(AuditOption option, QString* error)
@@ -160,6 +145,12 @@ bool HostLogWriter::openChosen(AuditOption option, QString* error)
                                                        : QString::fromLocal8Bit(std::strerror(errno)));
                 if (fd >= 0)
                     ::close(fd);
+                return false;
+            }
+            // A file with other names, put in place meanwhile, is not written through.
+            if (const QString reason = ownFileReason(status); !reason.isEmpty()) {
+                *error = storeFileError(QStringLiteral("Cannot open"), file.path, QStringLiteral("it ") + reason);
+                ::close(fd);
                 return false;
             }
             file.lengthBefore = status.st_size;

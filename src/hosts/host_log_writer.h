@@ -27,7 +27,8 @@ bool writeAll(QFileDevice* file, QByteArrayView bytes);
 // into them. Until commit() the store keeps its old content: appended files
 // are cut back to their old length on failure, and a replaced file takes its
 // old file's place only on commit. Only the store's own entries are written:
-// a link in place of a host's file is refused, never followed.
+// a link in place of a host's file, or a file with other names (a hard
+// link), is refused, never followed or written through.
 class HostLogWriter {
 public:
     // chosen: the logs the audit writes, indexed by LogKind.
@@ -46,9 +47,11 @@ public:
     // The bytes of the chosen files as they stand.
     qint64 chosenSize() const;
 
-    // Copies the chosen files that exist into folder (created when missing),
-    // replacing copies left there earlier.
-    bool archiveChosen(const QString& folder, QString* error);
+    // Copies the chosen files that exist into the LogArchive folder
+    // folderName inside archiveRoot (created when missing), replacing copies
+    // left there earlier. A link in place of that folder, of a chosen file or
+    // of a copy is refused, never followed.
+    bool archiveChosen(const QString& archiveRoot, const QString& folderName, QString* error);
 
     // Opens the chosen files: appended to, or written beside and swapped in
     // on commit (overwrite and move).

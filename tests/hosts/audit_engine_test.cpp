@@ -15,6 +15,7 @@
 
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -348,25 +349,53 @@ TEST_F(AuditTest, HostTextsThatCouldLeaveTheStoreAreRefused)
     start();
     const QString refused[] = {QStringLiteral("../outside"), QStringLiteral(".."),  QStringLiteral("a/b"),
                                QStringLiteral(""),           QStringLiteral("a|b"), QStringLiteral("line\r\nbreak"),
-                               QStringLiteral("*"),          QStringLiteral("..\\x"), QString(QChar(0)) + u'x'};
+                               QStringLiteral("*"),          QStringLiteral("..\\x"), QString(QChar(0)) + u'x',
+                               QStringLiteral("esc\x1b[2Jx"), QStringLiteral("tab\tx"), QStringLiteral("nel\u0085x")};
     for (const QString& h : refused) {
         EXPECT_EQ(audit(h, QStringLiteral("full")), AuditStat::Error) << h.toStdString();
         EXPECT_TRUE(activityLines().last().contains(" Audit Error --"));
     }
-    // One line per audit: line breaks and NUL of a host text are written visibly.
+    // One line per audit: the control characters of a host text are written
+    // visibly, so none reaches the log but the line ends.
     const QList<QByteArray> lines = activityLines();
     ASSERT_EQ(lines.size(), qsizetype(std::size(refused)));
     EXPECT_TRUE(lines[5].contains("line\\r\\nbreak")) << lines[5].toStdString();
     EXPECT_TRUE(lines[8].contains("\\0x")) << lines[8].toStdString();
-    EXPECT_FALSE(readFile(activityLogPath(settings.logFolder, kNow.date())).contains('\0'));
+    EXPECT_TRUE(lines[9].contains("esc\\x1b[2Jx")) << lines[9].toStdString();
+    EXPECT_TRUE(lines[10].contains("tab\\tx")) << lines[10].toStdString();
+    EXPECT_TRUE(lines[11].contains("nel\\x85x")) << lines[11].toStdString();
+    for (const QByteArray& line : lines) {
+        for (const QChar c : QString::fromUtf8(line.chopped(1)))
+            EXPECT_NE(c.category(), QChar::Other_Control) << line.toStdString();
+    }
     EXPECT_TRUE(entries(settings.logFolder + QStringLiteral("Data")).isEmpty());
     EXPECT_EQ(entries(settings.logFolder), QStringList({"Data", "Logs"}));
     EXPECT_EQ(entries(store.path()), QStringList({"archive", "logs"}));
     EXPECT_EQ(hosts.state("alpha").value("requests").toArray().size(), 0);
 }
 
+// A link of either kind in place of a host's file.
+enum class Link { Symbolic, Hard };
+
+bool linkInPlace(Link kind, const QString& target, const QString& entry)
+{
+    QFile::remove(entry);
+    if (kind == Link::Symbolic)
+        return QFile::link(target, entry);
+    return ::link(QFile::encodeName(target).constData(), QFile::encodeName(entry).constData()) == 0;
+}
+
+QString linkRefusal(Link kind)
+{
+    return kind == Link::Symbolic ? QStringLiteral("is a link, not a file")
+                                  : QStringLiteral("is a hard link, not a file of its own");
+}
+
+const AuditOption kOptions[] = {AuditOption::Append, AuditOption::Overwrite, AuditOption::Move};
+
 // A link in place of a host's file is never followed: the file it points to
-// keeps its content, whatever the audit option.
+// keeps its content, whatever the audit option. A hard link (the file has
+// another name) is refused the same way.
 TEST_F(AuditTest, ALinkInTheStoreIsRefusedNotFollowed)
 {
     hosts.addHost("alpha", {{"records", alphaRecords()}});
@@ -375,17 +404,149 @@ TEST_F(AuditTest, ALinkInTheStoreIsRefusedNotFollowed)
     QTemporaryDir elsewhere;
     const QString outside = elsewhere.filePath(QStringLiteral("precious.txt"));
     writeFile(outside, "precious\r\n");
-    for (const AuditOption option : {AuditOption::Append, AuditOption::Overwrite, AuditOption::Move}) {
-        settings.option = option;
-        writeFile(file(h, LogKind::Application), "");
-        QFile::remove(file(h, LogKind::System));
-        ASSERT_TRUE(QFile::link(outside, file(h, LogKind::System)));
-        EXPECT_EQ(audit(h, QStringLiteral("full")), AuditStat::Error) << int(option);
-        EXPECT_TRUE(engine->lastError().endsWith(u"is a link, not a file")) << engine->lastError().toStdString();
-        EXPECT_EQ(readFile(outside), "precious\r\n") << int(option);
-        EXPECT_TRUE(QFileInfo(file(h, LogKind::System)).isSymLink());
+    for (const Link kind : {Link::Symbolic, Link::Hard}) {
+        for (const AuditOption option : kOptions) {
+            const std::string what = (kind == Link::Symbolic ? "symbolic, option " : "hard, option ")
+                + std::to_string(int(option));
+            settings.option = option;
+            writeFile(file(h, LogKind::Application), "");
+            ASSERT_TRUE(linkInPlace(kind, outside, file(h, LogKind::System))) << what;
+            EXPECT_EQ(audit(h, QStringLiteral("full")), AuditStat::Error) << what;
+            EXPECT_TRUE(engine->lastError().endsWith(linkRefusal(kind))) << engine->lastError().toStdString();
+            EXPECT_EQ(readFile(outside), "precious\r\n") << what;
+            EXPECT_EQ(QFileInfo(file(h, LogKind::System)).isSymLink(), kind == Link::Symbolic) << what;
+        }
     }
     EXPECT_EQ(hosts.state("alpha").value("requests").toArray().size(), 0) << "refused before the host is asked";
+    EXPECT_TRUE(entries(settings.archiveFolder + QStringLiteral("Archive")).isEmpty());
+}
+
+// A link put in place of a host's file while the host's answer is read is
+// refused too: nothing is written into, or copied from, the file it points to.
+TEST_F(AuditTest, ALinkPutInPlaceDuringTheFetchIsRefused)
+{
+    hosts.addHost("alpha", {{"records", alphaRecords()}});
+    start();
+    const QString h = host();
+    QTemporaryDir elsewhere;
+    const QString outside = elsewhere.filePath(QStringLiteral("precious.txt"));
+    writeFile(outside, "precious\r\n");
+    for (const Link kind : {Link::Symbolic, Link::Hard}) {
+        for (const AuditOption option : kOptions) {
+            const std::string what = (kind == Link::Symbolic ? "symbolic, option " : "hard, option ")
+                + std::to_string(int(option));
+            QFile::remove(file(h, LogKind::System));  // never write through the last case's link
+            prefill(h);
+            settings.option = option;
+            bool swapped = false;
+            engine->setDiskSpaceProbe([&](const QString&) {
+                if (!swapped)
+                    swapped = linkInPlace(kind, outside, file(h, LogKind::System));
+                return DiskSpace{};
+            });
+            EXPECT_EQ(audit(h, QStringLiteral("full")), AuditStat::Error) << what;
+            ASSERT_TRUE(swapped) << what;
+            EXPECT_TRUE(engine->lastError().endsWith(linkRefusal(kind))) << engine->lastError().toStdString();
+            EXPECT_EQ(readFile(outside), "precious\r\n") << what;
+            EXPECT_EQ(readFile(file(h, LogKind::Application)), "old application\r\n") << what;
+            EXPECT_EQ(readFile(file(h, LogKind::Security)), "old security\r\n") << what;
+            EXPECT_TRUE(entries(settings.archiveFolder + QStringLiteral("Archive")).isEmpty()) << what;
+        }
+    }
+}
+
+// The archive folder's name is known to the minute: one put there ahead as
+// a link, or a link in place of a copy, is an audit error, and the stored
+// files stay as they were.
+TEST_F(AuditTest, MoveRefusesALinkInItsArchiveFolder)
+{
+    hosts.addHost("alpha", {{"records", alphaRecords()}});
+    start();
+    const QString h = host();
+    settings.option = AuditOption::Move;
+    const QString archive = settings.archiveFolder + QStringLiteral("Archive/");
+    const QString stamp = archive + h + QStringLiteral("_20-05-24-09-07");
+    const QString copyName = h + QStringLiteral("_system.log");
+    struct Case {
+        const char* name;
+        bool folderIsLink;  // else the system copy in the folder is
+        const char* refusal;
+    };
+    const Case cases[] = {
+        {"folder", true, "is a link, not a folder"},
+        {"copy", false, "is a link, not a file"},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir elsewhere;
+        const QString outside = elsewhere.filePath(copyName);
+        writeFile(outside, "precious\r\n");
+        QFile::remove(stamp);  // the last case's link, never what it points to
+        QDir(stamp).removeRecursively();
+        QDir().mkpath(archive);
+        if (c.folderIsLink) {
+            ASSERT_TRUE(QFile::link(elsewhere.path(), stamp));
+        } else {
+            QDir().mkpath(stamp);
+            ASSERT_TRUE(QFile::link(outside, stamp + u'/' + copyName));
+        }
+        prefill(h);
+        EXPECT_EQ(audit(h, QStringLiteral("full")), AuditStat::Error) << c.name;
+        EXPECT_TRUE(engine->lastError().endsWith(QLatin1StringView(c.refusal)))
+            << c.name << ": " << engine->lastError().toStdString();
+        EXPECT_EQ(entries(elsewhere.path()), QStringList({copyName})) << c.name;
+        EXPECT_EQ(readFile(outside), "precious\r\n") << c.name;
+        EXPECT_EQ(readFile(file(h, LogKind::System)), "old system\r\n") << c.name;
+        EXPECT_TRUE(activityLines().last().contains(" Audit Error --")) << c.name;
+    }
+}
+
+// The archive and log folders are the user's: their Archive and Data folders
+// may be links to another disk, and are used through them.
+TEST_F(AuditTest, TheArchiveFolderMayBeALinkAsTheDataFolderMay)
+{
+    hosts.addHost("alpha", {{"records", alphaRecords()}});
+    start();
+    const QString h = host();
+    QTemporaryDir otherDisk;
+    QDir().mkpath(otherDisk.filePath(QStringLiteral("data")));
+    QDir().mkpath(otherDisk.filePath(QStringLiteral("archive")));
+    QDir().mkpath(settings.logFolder);
+    QDir().mkpath(settings.archiveFolder);
+    ASSERT_TRUE(QFile::link(otherDisk.filePath(QStringLiteral("data")), settings.logFolder + QStringLiteral("Data")));
+    ASSERT_TRUE(QFile::link(otherDisk.filePath(QStringLiteral("archive")),
+                            settings.archiveFolder + QStringLiteral("Archive")));
+    prefill(h);
+    settings.option = AuditOption::Move;
+    ASSERT_EQ(audit(h, QStringLiteral("full")), AuditStat::Ok) << engine->lastError().toStdString();
+    EXPECT_EQ(readFile(otherDisk.filePath(QStringLiteral("data/")) + h + QStringLiteral("_system.log")), kSystemLines);
+    EXPECT_EQ(readFile(otherDisk.filePath(QStringLiteral("archive/")) + h + QStringLiteral("_20-05-24-09-07/") + h
+                       + QStringLiteral("_system.log")),
+              "old system\r\n");
+}
+
+// Cancelling the archive folder's picker empties it: only a move needs it.
+TEST_F(AuditTest, OnlyAMoveNeedsTheArchiveFolder)
+{
+    hosts.addHost("alpha", {{"records", alphaRecords()}});
+    start();
+    const QString h = host();
+    settings.archiveFolder.clear();
+    const bool rootArchiveBefore = QFileInfo::exists(QStringLiteral("/Archive"));
+    for (const AuditOption option : kOptions) {
+        prefill(h);
+        settings.option = option;
+        const AuditStat stat = audit(h, QStringLiteral("full"));
+        if (option == AuditOption::Move) {
+            EXPECT_EQ(stat, AuditStat::Error);
+            EXPECT_EQ(engine->lastError(), u"No archive folder is set");
+            EXPECT_EQ(readFile(file(h, LogKind::System)), "old system\r\n");
+        } else {
+            EXPECT_EQ(stat, AuditStat::Ok) << int(option) << ": " << engine->lastError().toStdString();
+            EXPECT_TRUE(readFile(file(h, LogKind::System)).endsWith(kSystemLines)) << int(option);
+        }
+    }
+    EXPECT_EQ(entries(store.path()), QStringList({"logs"}));
+    EXPECT_EQ(QFileInfo::exists(QStringLiteral("/Archive")), rootArchiveBefore) << "no Archive folder elsewhere";
 }
 
 // A host's text that is far too long for a status panel or a log line is cut

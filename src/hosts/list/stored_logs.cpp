@@ -62,16 +62,13 @@ StoredLogDeletion deleteStoredLog(const QString& logFolder, const QString& host,
     const bool link = info.isSymLink();
     if (!link && !info.isFile())
         return notFound;
+    // Whether an entry can be removed is up to its folder, not the file's own
+    // mode: a read-only file goes like any other, and a delete that fails
+    // leaves the file exactly as it was, its mode too.
     QFile file(path);
-    if (!file.remove()) {
-        // Some file systems refuse to remove a read-only file; lift the mark and try again.
-        // Never through a link: that would change its target.
-        if (!link)
-            file.setPermissions(file.permissions() | QFileDevice::WriteOwner);
-        if (link || !file.remove())
-            return {Outcome::Failed, QStringLiteral("Cannot delete %1: %2")
-                                         .arg(QDir::toNativeSeparators(path), file.errorString())};
-    }
+    if (!file.remove())
+        return {Outcome::Failed, QStringLiteral("Cannot delete %1: %2")
+                                     .arg(QDir::toNativeSeparators(path), file.errorString())};
     return {Outcome::Deleted, QStringLiteral("Deleted logs of Host ") + host};
 }
 

@@ -268,3 +268,59 @@ TEST(StoredLogs, DeleteRemovesALinkNotWhatItPointsTo)
     EXPECT_FALSE(QFileInfo(link).isSymLink());
 }
 
+
+namespace {
+
+// A folder whose entries cannot be removed: marked immutable where that can be
+// done (root may, and root ignores modes), else without write permission.
+class UndeletableFolder {
+public:
+    explicit UndeletableFolder(const QString& folder) : folder_(folder)
+    {
+        immutable_ = setImmutable(folder_, true);
+        if (!immutable_ && ::geteuid() != 0)
+            readOnly_ = QFile::setPermissions(folder_, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    }
+    ~UndeletableFolder()
+    {
+        if (immutable_)
+            setImmutable(folder_, false);
+        if (readOnly_)
+            QFile::setPermissions(folder_, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    bool active() const { return immutable_ || readOnly_; }
+
+private:
+    QString folder_;
+    bool immutable_ = false;
+    bool readOnly_ = false;
+};
+
+}  // namespace
+
+// Removing a file is up to its folder: a delete the folder refuses says so
+// and leaves the read-only file as it was, its mode too.
+TEST(StoredLogs, AFailedDeleteLeavesTheFileAndItsMode)
+{
+    QTemporaryDir dir;
+    const QString logFolder = dir.filePath(QStringLiteral("store"));
+    const QString system = hostLogFilePath(logFolder, "SRV1", LogKind::System);
+    writeFile(system, "line\r\n");
+    const QFileDevice::Permissions readOnly =
+        QFileDevice::ReadOwner | QFileDevice::ReadUser | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    ASSERT_TRUE(QFile::setPermissions(system, readOnly));
+    const QFileDevice::Permissions before = QFile::permissions(system);
+    {
+        UndeletableFolder data(QFileInfo(system).path());
+        if (!data.active())
+            GTEST_SKIP() << "no folder here can refuse a delete (root without the immutable mark)";
+        const StoredLogDeletion refused = deleteStoredLog(logFolder, "SRV1", LogKind::System);
+        EXPECT_EQ(refused.outcome, StoredLogDeletion::Outcome::Failed);
+        EXPECT_TRUE(refused.panelText.startsWith(u"Cannot delete ")) << refused.panelText.toStdString();
+        EXPECT_EQ(QFile::permissions(system), before);
+        EXPECT_EQ(readFile(system), "line\r\n");
+    }
+    const StoredLogDeletion done = deleteStoredLog(logFolder, "SRV1", LogKind::System);
+    EXPECT_EQ(done.outcome, StoredLogDeletion::Outcome::Deleted);
+    EXPECT_FALSE(QFile::exists(system));
+}

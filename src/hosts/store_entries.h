@@ -1,0 +1,35 @@
+#pragma once
+
+// Acting on the store's own entries only: a link, a file with other names or
+// anything but a plain file where a host's log or its archive copy belongs is
+// refused, never followed or written through.
+
+#include <QString>
+#include <QStringList>
+
+struct stat;
+
+namespace corvatrix {
+
+// Why an entry is not a file of the store's own: "is not a file" or "is a
+// hard link, not a file of its own" (it has other names, so writing it would
+// change them too); empty for a plain file with one name.
+QString ownFileReason(const struct stat& status);
+
+// The reason given for a symbolic link in place of a file or a folder.
+inline QString linkReason(bool folder)
+{
+    return folder ? QStringLiteral("is a link, not a folder") : QStringLiteral("is a link, not a file");
+}
+
+// LogArchive: copies each of sources that exists into the folder folderName
+// inside archiveRoot (created when missing) under its own file name,
+// replacing a copy of that name. folderName is one name, no path. The
+// archive root may be a link, as the store's Data folder may; the LogArchive
+// folder, each source and each copy must be the store's own entries. Every
+// source is checked before the folder is made; a copy takes its name only
+// once it is complete, so a failure leaves the earlier copy.
+bool copyIntoLogArchive(const QString& archiveRoot, const QString& folderName,
+                        const QStringList& sources, QString* error);
+
+}  // namespace corvatrix
