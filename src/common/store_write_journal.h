@@ -24,8 +24,8 @@ struct StoreFileChange {
 // reader of the store takes it for a host's log.
 QString storeWriteJournalPath(const QString& dataFolder);
 
-// Writes the journal of the changes ahead and makes it durable; replaces
-// none: the last write must have been undone or cleared.
+// Writes the journal of the changes ahead and makes it durable, before any
+// of them is made; after undoUnfinishedStoreWrite(), which clears the last.
 bool recordStoreWrite(const QString& dataFolder, const QList<StoreFileChange>& changes,
                       QString* error);
 
