@@ -4,7 +4,9 @@
 #include "event_record.h"
 #include "host_name.h"
 #include "host_log_writer.h"
+#include "store_lock.h"
 #include "store_paths.h"
+#include "store_write_journal.h"
 #include "text_file.h"
 
 #include <QFile>
@@ -89,12 +91,31 @@ AuditEngine::AuditEngine(WmiLocator& locator, StatusPanels& panels, ProgressSink
 {
 }
 
+// The store's writers take turns; the first one after a write that was cut
+// short undoes it before anything else is written.
+bool AuditEngine::lockStore(StoreLock& lock, const QString& dataFolder, const QString& host, QString* error)
+{
+    bool waited = false;
+    const bool locked = lock.lock(storeWaitLimit_, stop_, [&](const QString& holder) {
+        waited = true;
+        panels_.setPanelText(1, QStringLiteral("Waiting for another audit to finish writing the log store (%1)")
+                                    .arg(holder));
+    }, error);
+    if (waited && locked)
+        panels_.setPanelText(1, QStringLiteral("Processing Host: ") + host);
+    return locked && undoUnfinishedStoreWrite(dataFolder, error);
+}
+
 AuditStat AuditEngine::AuditHost(const AuditSettings& settings, const QString& host,
                                  const QString& mode, bool doSystem, bool doApplication,
                                  bool doSecurity, bool oneDay)
 {
     std::unique_ptr<QFile> activity;
     QString activityPath;
+    QString dataFolder;
+    // Held from the first change of a host file until the store is whole again.
+    std::unique_ptr<StoreLock> storeLock;
+    bool journalled = false;
     HostLogWriter files(settings.logFolder, host, {doSystem, doApplication, doSecurity});
 
     // The host's texts are outside input: one line each, of a readable length.
@@ -124,7 +145,13 @@ AuditStat AuditEngine::AuditHost(const AuditSettings& settings, const QString& h
             view_->setBusyPointer(false);
     };
     auto fail = [&](const QString& description) {
-        files.cancel();
+        // The journal goes only once every file is as it was; else the next writer retries.
+        if (files.cancel() && journalled) {
+            QString notCleared;
+            if (!clearStoreWrite(dataFolder, &notCleared))
+                qWarning("%s", qPrintable(notCleared));
+        }
+        storeLock.reset();
         const QString shown = boundedText(description, kMaxShownFaultChars);
         panels_.setPanelText(1, shown + QStringLiteral(" - Audit error"));
         stat_ = AuditStat::Error;
@@ -143,7 +170,6 @@ AuditStat AuditEngine::AuditHost(const AuditSettings& settings, const QString& h
     if (!archiveSet && settings.option == AuditOption::Move)
         return fail(QStringLiteral("No archive folder is set"));
     QString error;
-    QString dataFolder;
     QString archiveRoot;
     if (ensureStoreFolder(settings.logFolder, kLogsFolderName, &error).isEmpty()
         || (dataFolder = ensureStoreFolder(settings.logFolder, kDataFolderName, &error)).isEmpty()
@@ -160,10 +186,11 @@ AuditStat AuditEngine::AuditHost(const AuditSettings& settings, const QString& h
         return fail(storeFileError(QStringLiteral("Cannot open"), activityPath, reason));
     }
 
-    // A text the host cannot be reached by gets no files in the store.
+    // A text the host cannot be reached by gets no files in the store. The
+    // files are made only when the answer is in: a failed audit leaves none.
     if (const QString refused = hostNameError(host); !refused.isEmpty())
         return fail(refused);
-    if (!files.createMissingFiles(&error))
+    if (!files.checkFiles(&error))
         return fail(error);
 
     if (view_) {
@@ -222,8 +249,13 @@ AuditStat AuditEngine::AuditHost(const AuditSettings& settings, const QString& h
     result.reset();
     services.reset();
 
-    // Nothing to write: every stored file stays as it was.
+    // Nothing to write: every stored file stays as it was; missing ones are made empty.
     if (count == 0) {
+        storeLock = std::make_unique<StoreLock>(dataFolder);
+        if (!lockStore(*storeLock, dataFolder, host, &error) || !files.createMissingFiles(&error)
+            || !files.commit(&error))
+            return fail(error);
+        storeLock.reset();
         stat_ = AuditStat::Ok;
         panels_.setPanelText(1, QStringLiteral("Zero records"));
         activityLine(QStringLiteral(" Audit ok - Zero Records Returned From The Client"));
@@ -232,10 +264,21 @@ AuditStat AuditEngine::AuditHost(const AuditSettings& settings, const QString& h
     }
     if (!staging.finish(&error))
         return fail(error);
+    storeLock = std::make_unique<StoreLock>(dataFolder);
+    if (!lockStore(*storeLock, dataFolder, host, &error))
+        return fail(error);
     // Room for the new records (about the staged size) and the archive copies.
     const qint64 needed = staging.size() + (settings.option == AuditOption::Move ? files.chosenSize() : 0);
     if (const QString noRoom = diskSpaceError(diskSpace_, dataFolder, needed); !noRoom.isEmpty())
         return fail(noRoom);
+    // A kill or power loss from here on is undone by the store's next writer.
+    if (const auto changes = files.changesAhead(settings.option); !changes.isEmpty()) {
+        if (!recordStoreWrite(dataFolder, changes, &error))
+            return fail(error);
+        journalled = true;
+    }
+    if (!files.createMissingFiles(&error))
+        return fail(error);
 
     progress_.setProgressMaximum(count);
     progress_.setProgressVisible(true);
@@ -275,6 +318,12 @@ AuditStat AuditEngine::AuditHost(const AuditSettings& settings, const QString& h
 
     if (!files.commit(&error))
         return fail(error);
+    if (journalled && !clearStoreWrite(dataFolder, &error)) {
+        journalled = false;  // it stays: the store's next writer undoes this audit
+        return fail(error);
+    }
+    journalled = false;
+    storeLock.reset();
     panels_.setPanelText(1, QString());
     panels_.setPanelText(3, QString());
     progress_.setProgressValue(0);

@@ -10,10 +10,14 @@
 #include <QLocale>
 #include <QString>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <optional>
 
 namespace corvatrix {
+
+class StoreLock;
 
 // The live settings an audit reads, as they stand when it starts.
 struct AuditSettings {
@@ -64,6 +68,10 @@ public:
     void setLocale(const QLocale& locale) { locale_ = locale; }
     // The free space of the store's file system; tests give a small one.
     void setDiskSpaceProbe(DiskSpaceProbe probe) { diskSpace_ = std::move(probe); }
+    // Set when the program is to end: an audit waiting for the store gives up.
+    void setStopFlag(const std::atomic<bool>* stop) { stop_ = stop; }
+    // How long an audit waits while another writes the same store.
+    void setStoreWaitLimit(std::chrono::milliseconds limit) { storeWaitLimit_ = limit; }
 
     // Collects the chosen logs of one host into the store. oneDay is the
     // Custom Audit dialog's "Specific Date" box; it is set while that dialog
@@ -76,12 +84,16 @@ public:
     QString lastError() const { return error_; }
 
 private:
+    bool lockStore(StoreLock& lock, const QString& dataFolder, const QString& host, QString* error);
+
     WmiLocator& locator_;
     StatusPanels& panels_;
     ProgressSink& progress_;
     AuditView* view_;
     std::function<QDateTime()> now_;
     DiskSpaceProbe diskSpace_;
+    const std::atomic<bool>* stop_ = nullptr;
+    std::chrono::milliseconds storeWaitLimit_ = std::chrono::minutes(5);
     QLocale locale_;
     AuditStat stat_ = AuditStat::Ok;
     QString error_;

@@ -80,7 +80,7 @@ HostLogWriter::~HostLogWriter()
     cancel();
 }
 
-bool HostLogWriter::createMissingFiles(QString* error)
+bool HostLogWriter::checkFiles(QString* error)
 {
     *error = hostFileNameError(host_);
     if (!error->isEmpty())
@@ -91,6 +91,30 @@ bool HostLogWriter::createMissingFiles(QString* error)
         *error = entryError(file.path);
         if (!error->isEmpty())
             return false;
+    }
+    return true;
+}
+
+QList<StoreFileChange> HostLogWriter::changesAhead(AuditOption option) const
+{
+    QList<StoreFileChange> changes;
+    for (const LogKind kind : kLogKinds) {
+        const File& file = files_[size_t(kind)];
+        const QString name = hostLogFileName(host_, kind);
+        struct stat status {};
+        if (::lstat(QFile::encodeName(file.path).constData(), &status) != 0)
+            changes.append({StoreFileChange::Kind::Created, name, 0, 0});
+        else if (option == AuditOption::Append && isChosen(kind))
+            changes.append({StoreFileChange::Kind::Appended, name, qint64(status.st_size), quint64(status.st_ino)});
+    }
+    return changes;
+}
+
+bool HostLogWriter::createMissingFiles(QString* error)
+{
+    if (!checkFiles(error))
+        return false;
+    for (File& file : files_) {
         if (QFileInfo::exists(file.path))
             continue;
         QFile empty(file.path);
@@ -98,6 +122,7 @@ bool HostLogWriter::createMissingFiles(QString* error)
             *error = storeFileError(QStringLiteral("Cannot create"), file.path, empty.errorString());
             return false;
         }
+        file.created = true;
     }
     return true;
 }
@@ -184,7 +209,15 @@ bool HostLogWriter::commit(QString* error)
         if (file.device() && !file.flush(error))
             return false;
     }
-    // Appended files are written unbuffered: closing them loses nothing.
+    // Appended files are written unbuffered: closing them loses nothing. They
+    // reach the disk before the audit counts as done (and its journal goes).
+    for (File& file : files_) {
+        if (file.appended && ::fdatasync(file.appended->handle()) != 0) {
+            *error = storeFileError(QStringLiteral("Cannot write"), file.path,
+                                    QString::fromLocal8Bit(std::strerror(errno)));
+            return false;
+        }
+    }
     for (File& file : files_)
         file.appended.reset();
     for (File& file : files_) {
@@ -195,16 +228,21 @@ bool HostLogWriter::commit(QString* error)
         }
         file.replacement.reset();
     }
+    for (File& file : files_)
+        file.created = false;
     return true;
 }
 
-void HostLogWriter::cancel()
+bool HostLogWriter::cancel()
 {
+    bool restored = true;
     for (File& file : files_) {
         if (file.appended) {
             // Half a record would join the next audit's first one.
-            if (::ftruncate(file.appended->handle(), file.lengthBefore) != 0)
+            if (::ftruncate(file.appended->handle(), file.lengthBefore) != 0) {
                 qWarning("Cannot cut %s back: %s", qPrintable(file.path), std::strerror(errno));
+                restored = false;
+            }
             file.appended->close();
             file.appended.reset();
         }
@@ -213,7 +251,16 @@ void HostLogWriter::cancel()
             file.replacement.reset();
         }
         file.pending.clear();
+        // A failed audit leaves no file where there was none.
+        if (file.created) {
+            if (::unlink(QFile::encodeName(file.path).constData()) != 0 && errno != ENOENT) {
+                qWarning("Cannot remove %s: %s", qPrintable(file.path), std::strerror(errno));
+                restored = false;
+            }
+            file.created = false;
+        }
     }
+    return restored;
 }
 
 }  // namespace corvatrix

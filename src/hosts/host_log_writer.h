@@ -2,9 +2,11 @@
 
 #include "audit_option.h"
 #include "event_record.h"
+#include "store_write_journal.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QList>
 #include <QString>
 
 #include <array>
@@ -25,10 +27,11 @@ bool writeAll(QFileDevice* file, QByteArrayView bytes);
 
 // The three data files of one host while an audit writes the chosen logs
 // into them. Until commit() the store keeps its old content: appended files
-// are cut back to their old length on failure, and a replaced file takes its
-// old file's place only on commit. Only the store's own entries are written:
-// a link in place of a host's file, or a file with other names (a hard
-// link), is refused, never followed or written through.
+// are cut back to their old length on failure, files the audit created are
+// removed again, and a replaced file takes its old file's place only on
+// commit. Only the store's own entries are written: a link in place of a
+// host's file, or a file with other names (a hard link), is refused, never
+// followed or written through.
 class HostLogWriter {
 public:
     // chosen: the logs the audit writes, indexed by LogKind.
@@ -38,10 +41,17 @@ public:
     HostLogWriter(const HostLogWriter&) = delete;
     HostLogWriter& operator=(const HostLogWriter&) = delete;
 
+    // Refuses a host text that could leave the data folder and an entry that
+    // is a link or no file, without creating anything. Comes first: it finds
+    // the files once the store's folders exist.
+    bool checkFiles(QString* error);
+
+    // What the write ahead changes, for the store's journal: the files that
+    // createMissingFiles() will make, and the chosen files an append grows.
+    QList<StoreFileChange> changesAhead(AuditOption option) const;
+
     // Creates the missing ones of the host's three files, empty, whatever
-    // logs are chosen. Refuses a host text that could leave the data folder
-    // and an entry that is a link or no file. Comes first: it finds the files
-    // once the store's folders exist.
+    // logs are chosen, after the checks of checkFiles().
     bool createMissingFiles(QString* error);
 
     // The bytes of the chosen files as they stand.
@@ -64,13 +74,15 @@ public:
     QByteArray& buffer(LogKind kind) { return files_[size_t(kind)].pending; }
     bool writeFullBuffer(LogKind kind, QString* error);
 
-    // Writes what is buffered into every file, then closes appended files
-    // and swaps each replacement in. On failure the caller cancels.
+    // Writes what is buffered into every file, makes appended files durable
+    // and closes them, and swaps each replacement in; the created files stay.
+    // On failure the caller cancels.
     bool commit(QString* error);
 
     // After a failure: appended files are cut back to their length before
-    // the audit, replacements are discarded.
-    void cancel();
+    // the audit, replacements are discarded, created files removed. False
+    // when a file could not be put back.
+    bool cancel();
 
 private:
     struct File {
@@ -78,6 +90,7 @@ private:
         std::unique_ptr<QSaveFile> replacement;
         std::unique_ptr<QFile> appended;
         qint64 lengthBefore = 0;  // of an appended file
+        bool created = false;     // by this writer, not yet committed
         QByteArray pending;
 
         QFileDevice* device() const;

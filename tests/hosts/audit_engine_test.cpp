@@ -1,17 +1,25 @@
 #include "audit_engine.h"
 #include "recording_services.h"
 #include "sim_hosts.h"
+#include "store_lock.h"
 #include "store_paths.h"
+#include "store_write_journal.h"
 #include "wsman_client.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
 
+#include <condition_variable>
 #include <cstdlib>
 #include <map>
+#include <mutex>
+#include <thread>
 
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -282,6 +290,8 @@ TEST_F(AuditTest, FailuresLeaveTheStoreAsItWasAndLogOneLine)
         {"credentials", {{"user", "CORP\\auditor"}, {"password", "right"}}, "full", true, "Access is denied"},
         {"fault", {{"enumerateFault", "CannotProcessFilter"}}, "full", false, "could not process the filter"},
         {"dropped", {{"dropAt", 2}, {"pageSize", 1}}, "full", false, "The host cut its answer short"},
+        {"denied", {{"enumerateFault", "AccessDenied"}}, "full", false, "Access is denied"},
+        {"untrusted", {{"certName", "other.example"}}, "full", false, "not trusted"},
         {"mode", {}, "Full", false, "\"Full\""},
     };
     for (const FailureCase& c : cases) {
@@ -294,10 +304,16 @@ TEST_F(AuditTest, FailuresLeaveTheStoreAsItWasAndLogOneLine)
     settings.useAlternateCredentials = true;
     settings.user = QStringLiteral("CORP\\auditor");
     int lines = 0;
+    const QString data = settings.logFolder + QStringLiteral("Data");
     for (const FailureCase& c : cases) {
         const QString h = host(c.name);
-        prefill(h);
         settings.password = c.wrongPassword ? QStringLiteral("wrong") : QStringLiteral("right");
+        // A host with no stored logs gets none, not even empty ones.
+        EXPECT_EQ(audit(h, QString::fromLatin1(c.mode)), AuditStat::Error) << c.name;
+        EXPECT_EQ(entries(data), QStringList()) << c.name;
+        ++lines;
+
+        prefill(h);
         EXPECT_EQ(audit(h, QString::fromLatin1(c.mode)), AuditStat::Error) << c.name;
         EXPECT_EQ(auditStatText(engine->lastStat()), u"error");
         const QString description = engine->lastError();
@@ -309,6 +325,8 @@ TEST_F(AuditTest, FailuresLeaveTheStoreAsItWasAndLogOneLine)
         EXPECT_EQ(readFile(file(h, LogKind::Application)), "old application\r\n") << c.name;
         EXPECT_EQ(readFile(file(h, LogKind::Security)), "old security\r\n") << c.name;
         EXPECT_TRUE(entries(settings.archiveFolder + QStringLiteral("Archive")).isEmpty()) << c.name;
+        for (const LogKind kind : kLogKinds)
+            QFile::remove(file(h, kind));
         const auto log = activityLines();
         ASSERT_EQ(log.size(), ++lines) << c.name;
         EXPECT_EQ(log.last(), ("5/20/2024 9:07:30 AM " + h + " Audit Error --" + description + "\r").toUtf8());
@@ -333,13 +351,20 @@ TEST_F(AuditTest, AFailureWhileWritingLeavesEveryFileAsItWas)
         {AuditOption::Overwrite, "old system\r\n"},
         {AuditOption::Move, "old system\r\n"},
     };
+    const QString data = settings.logFolder + QStringLiteral("Data");
     for (const auto& [option, expected] : cases) {
-        prefill(h);
         settings.option = option;
+        // Files the audit made for a host that had none go again.
+        EXPECT_EQ(audit(h, QStringLiteral("full")), AuditStat::Error);
+        EXPECT_EQ(entries(data), QStringList()) << int(option);
+
+        prefill(h);
         EXPECT_EQ(audit(h, QStringLiteral("full")), AuditStat::Error);
         EXPECT_TRUE(engine->lastError().contains(u"not a date")) << engine->lastError().toStdString();
         EXPECT_EQ(readFile(file(h, LogKind::System)), expected) << int(option);
-        EXPECT_EQ(entries(settings.logFolder + QStringLiteral("Data")).size(), 3) << "no file left beside";
+        EXPECT_EQ(entries(data).size(), 3) << "no file left beside";
+        for (const LogKind kind : kLogKinds)
+            QFile::remove(file(h, kind));
     }
 }
 
@@ -562,6 +587,191 @@ TEST_F(AuditTest, HugeFaultTextsAreCutInThePanelAndTheActivityLog)
     const QList<QByteArray> lines = activityLines();
     ASSERT_EQ(lines.size(), 1);
     EXPECT_LT(lines[0].size(), 2300);
+}
+
+// Panels another thread waits on: tells when panel 1 starts with a text.
+class WatchedPanels : public test::RecordingPanels {
+public:
+    void setPanelText(int panel, const QString& text) override
+    {
+        std::lock_guard guard(mutex_);
+        RecordingPanels::setPanelText(panel, text);
+        changed_.notify_all();
+    }
+    void finish()
+    {
+        std::lock_guard guard(mutex_);
+        finished_ = true;
+        changed_.notify_all();
+    }
+    // True once panel 1 has started with `start` (false when it ended first).
+    bool waitForPanel1(const QString& start)
+    {
+        std::unique_lock guard(mutex_);
+        const auto shown = [&] {
+            for (const QString& text : history[1]) {
+                if (text.startsWith(start))
+                    return true;
+            }
+            return false;
+        };
+        changed_.wait_for(guard, std::chrono::seconds(60), [&] { return shown() || finished_; });
+        return shown();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool finished_ = false;
+};
+
+// Two audits of one host into one store at once, as two Corvatrix windows
+// or a scheduled run of another would: the second waits while the first
+// writes, and the first one's failure takes none of the second's records.
+TEST_F(AuditTest, TwoAuditsOfOneStoreWriteInTurn)
+{
+    QJsonArray records{writtenAt("2024-05-12T10:00:00-07:00", "first audit")};
+    QJsonObject bad = writtenAt("2024-05-12T11:00:00-07:00", "bad");
+    bad.insert("generated", "not a date");
+    bad.insert("written", "2024-05-12T11:00:00-07:00");
+    records.append(bad);
+    records.append(writtenAt("2024-05-13T10:00:00-07:00", "second audit"));
+    hosts.addHost("alpha", {{"records", records}});
+    start();
+    const QString h = host();
+    prefill(h);
+    settings.option = AuditOption::Append;
+    const QString data = settings.logFolder + QStringLiteral("Data");
+
+    WatchedPanels secondPanels;
+    AuditStat secondStat = AuditStat::Error;
+    QString secondError;
+    std::thread second;
+    // The first audit starts the second once it holds the store, and goes on
+    // writing only when the second waits for it.
+    engine->setDiskSpaceProbe([&](const QString&) {
+        if (QFileInfo::exists(storeLockPath(data)) && !second.joinable()) {
+            second = std::thread([&] {
+                WsmanLocator locator;
+                test::RecordingProgress progress;
+                AuditEngine other(locator, secondPanels, progress);
+                other.setClock([] { return kNow; });
+                other.setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+                secondStat = other.AuditHost(settings, h, QStringLiteral("5/13/2024"), true, true, true, true);
+                secondError = other.lastError();
+                secondPanels.finish();
+            });
+            EXPECT_TRUE(secondPanels.waitForPanel1(QStringLiteral("Waiting for another audit to finish writing")))
+                << secondError.toStdString();
+        }
+        return DiskSpace{};
+    });
+    EXPECT_EQ(audit(h, QStringLiteral("full")), AuditStat::Error);
+    EXPECT_TRUE(engine->lastError().contains(u"not a date")) << engine->lastError().toStdString();
+    ASSERT_TRUE(second.joinable());
+    second.join();
+    EXPECT_EQ(secondStat, AuditStat::Ok) << secondError.toStdString();
+
+    EXPECT_EQ(readFile(file(h, LogKind::System)),
+              "old system\r\nInformation|5/13/2024|10:00:00 AM|Test|1|N/A|ALPHA|second audit\r\n");
+    EXPECT_EQ(readFile(file(h, LogKind::Application)), "old application\r\n");
+    EXPECT_EQ(entries(data).size(), 3) << entries(data).join(u' ').toStdString();
+    // One line each, in either order: the first writes its line after it let go of the store.
+    const auto lines = activityLines();
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(int(lines[0].endsWith(" Audit ok\r")) + int(lines[1].endsWith(" Audit ok\r")), 1);
+    EXPECT_EQ(int(lines[0].contains(" Audit Error --")) + int(lines[1].contains(" Audit Error --")), 1);
+}
+
+// While another writer holds the store, an audit waits up to its limit, or
+// until the program is closing, then fails with a clear error and no file
+// made or changed.
+TEST_F(AuditTest, AnAuditThatCannotGetTheStoreFailsClearly)
+{
+    hosts.addHost("alpha", {{"records", alphaRecords()}});
+    start();
+    const QString h = host();
+    settings.option = AuditOption::Append;
+    const QString data = settings.logFolder + QStringLiteral("Data");
+    ASSERT_TRUE(QDir().mkpath(data));
+    StoreLock other(data);
+    QString error;
+    ASSERT_TRUE(other.tryLock(&error)) << error.toStdString();
+
+    std::atomic<bool> stop{false};
+    engine->setStopFlag(&stop);
+    struct Case {
+        bool stopping;
+        std::chrono::milliseconds limit;
+        const char* errorStart;
+    };
+    const Case cases[] = {
+        {false, std::chrono::milliseconds(300), "The log store is being written by another audit"},
+        {true, std::chrono::minutes(10), "Stopped while waiting for another audit"},
+    };
+    for (const Case& c : cases) {
+        stop = c.stopping;
+        engine->setStoreWaitLimit(c.limit);
+        EXPECT_EQ(audit(h, QStringLiteral("full")), AuditStat::Error);
+        EXPECT_TRUE(engine->lastError().startsWith(QLatin1StringView(c.errorStart)))
+            << engine->lastError().toStdString();
+        EXPECT_TRUE(panels.history[1].filter(u"Waiting for another audit").size() > 0);
+        EXPECT_EQ(entries(data), QStringList({QStringLiteral(".corvatrix-write.lock")}));
+    }
+    other.unlock();
+    stop = false;
+    EXPECT_EQ(audit(h, QStringLiteral("full")), AuditStat::Ok) << engine->lastError().toStdString();
+    EXPECT_EQ(readFile(file(h, LogKind::System)), kSystemLines);
+}
+
+// A writer killed in the middle of an append leaves whole lines of part of
+// its answer, its lock and its journal. The next audit takes the dead
+// process's lock over, cuts the files back and appends the answer once.
+TEST_F(AuditTest, AnAppendKilledMidwayIsUndoneByTheNextAudit)
+{
+    // Enough records that the system file gets a first block while the answer
+    // is still being written.
+    const int count = 16000;
+    hosts.addHost("alpha", {{"generate", count}, {"pageSize", 2000}});
+    start();
+    const QString h = host();
+    prefill(h);
+    settings.option = AuditOption::Append;
+    const QString data = settings.logFolder + QStringLiteral("Data");
+
+    QProcess child;
+    child.start(QStringLiteral(CORVATRIX_AUDIT_CHILD), {settings.logFolder, settings.archiveFolder, h});
+    QByteArray said;
+    const QDeadlineTimer deadline(std::chrono::seconds(90));
+    while (!said.contains('\n') && child.state() != QProcess::NotRunning && !deadline.hasExpired()) {
+        child.waitForReadyRead(int(deadline.remainingTime()));
+        said += child.readAllStandardOutput();
+    }
+    ASSERT_EQ(said, "writing\n") << child.readAllStandardError().toStdString();
+    child.kill();
+    ASSERT_TRUE(child.waitForFinished());
+
+    const QByteArray partial = readFile(file(h, LogKind::System));
+    EXPECT_TRUE(partial.startsWith("old system\r\nError|") || partial.startsWith("old system\r\nInformation|")
+                || partial.startsWith("old system\r\nWarning|"));
+    EXPECT_TRUE(partial.endsWith("\r\n"));
+    EXPECT_TRUE(QFileInfo::exists(storeLockPath(data)));
+    EXPECT_TRUE(QFileInfo::exists(storeWriteJournalPath(data)));
+
+    engine->setStoreWaitLimit(std::chrono::seconds(30));
+    ASSERT_EQ(audit(h, QStringLiteral("full")), AuditStat::Ok) << engine->lastError().toStdString();
+    // Every system record once, after the old content.
+    const QList<QByteArray> lines = readFile(file(h, LogKind::System)).split('\n');
+    ASSERT_GT(lines.size(), 2);
+    EXPECT_EQ(lines.first(), "old system\r");
+    const QSet<QByteArray> distinct(lines.begin() + 1, lines.end() - 1);
+    EXPECT_EQ(distinct.size(), lines.size() - 2) << "records written twice";
+    int systemRecords = 0;
+    for (int i = 0; i < count; ++i)
+        systemRecords += QList<int>({0, 3, 5}).contains(i % 7) ? 1 : 0;
+    EXPECT_EQ(lines.size() - 2, systemRecords);
+    EXPECT_TRUE(readFile(file(h, LogKind::Application)).startsWith("old application\r\n"));
+    EXPECT_EQ(entries(data).size(), 3) << entries(data).join(u' ').toStdString();
 }
 
 // A disk of `total` bytes holding the files of the store's Data folder, the

@@ -1,9 +1,17 @@
 #include "host_log_writer.h"
 #include "store_paths.h"
+#include "store_write_journal.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+
+#include <cstdio>
+#include <functional>
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -73,9 +81,138 @@ TEST(HostLogWriter, CommitAndCancelAfterABlockWasWritten)
         if (c.keepsNew)
             expected += line.repeated(lineCount);
         EXPECT_EQ(readFile(system), expected) << what.toStdString();
-        EXPECT_EQ(readFile(security), "") << what.toStdString();
-        EXPECT_EQ(QDir(dataFolderPath(logFolder)).entryList(QDir::Files).size(), 3)
+        // The security file was missing: created, and gone again on cancel.
+        EXPECT_EQ(readFile(security), c.commit ? "" : "<missing>") << what.toStdString();
+        EXPECT_EQ(QDir(dataFolderPath(logFolder)).entryList(QDir::Files | QDir::Hidden).size(), c.commit ? 3 : 1)
             << what.toStdString() << ": nothing left beside";
+    }
+}
+
+}  // namespace
+}  // namespace corvatrix
+
+namespace corvatrix {
+namespace {
+
+void writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+quint64 inodeOf(const QString& path)
+{
+    struct stat status {};
+    return ::lstat(QFile::encodeName(path).constData(), &status) == 0 ? quint64(status.st_ino) : 0;
+}
+
+// A journal in the store's format, whole, with whatever lines it is given.
+QByteArray journalOf(const QList<QByteArray>& lines)
+{
+    QByteArray bytes = "Corvatrix store write journal 1\r\n";
+    for (const QByteArray& line : lines)
+        bytes += line + "\r\n";
+    return bytes + "end " + QByteArray::number(lines.size()) + ' '
+        + QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex() + "\r\n";
+}
+
+struct UndoCase {
+    const char* name;
+    // Changes the store after an append to h_system.log (old length 5) that
+    // also created h_security.log was cut short.
+    std::function<void(const QString& data, const QString& outside)> change;
+    bool undone;  // the append is cut back and the created file gone
+};
+
+// Only a whole journal is undone, only on the store's own host files, never
+// through a link; the journal goes in every case.
+TEST(StoreWriteJournal, UndoesOnlyAWholeJournalOnTheStoresOwnFiles)
+{
+    const auto journal = [](const QString& data) { return storeWriteJournalPath(data); };
+    const UndoCase cases[] = {
+        {"whole", [](const QString&, const QString&) {}, true},
+        {"torn", [&](const QString& data, const QString&) {
+             QFile file(journal(data));
+             ASSERT_TRUE(file.resize(file.size() - 10));
+         }, false},
+        {"a changed length", [&](const QString& data, const QString&) {
+             QFile file(journal(data));
+             ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+             QByteArray bytes = file.readAll().replace("appended 5 ", "appended 4 ");
+             file.seek(0);
+             file.write(bytes);
+         }, false},
+        {"a name outside the folder", [&](const QString& data, const QString&) {
+             writeBytes(journal(data), journalOf({"appended 5 " + QByteArray::number(inodeOf(data + "/h_system.log"))
+                                                      + " h_system.log",
+                                                  "created 0 0 ../outside_system.log"}));
+         }, false},
+        {"a name of no host log", [&](const QString& data, const QString&) {
+             writeBytes(journal(data), journalOf({"created 0 0 .corvatrix-write.lock"}));
+         }, false},
+        {"a link in place of the journal", [&](const QString& data, const QString& outside) {
+             QFile::rename(journal(data), outside + QStringLiteral(".journal"));
+             ASSERT_TRUE(QFile::link(outside + QStringLiteral(".journal"), journal(data)));
+         }, false},
+    };
+    for (const UndoCase& c : cases) {
+        QTemporaryDir store;
+        const QString data = store.filePath(QStringLiteral("Data"));
+        const QString outside = store.filePath(QStringLiteral("outside_system.log"));
+        ASSERT_TRUE(QDir().mkpath(data));
+        writeBytes(outside, "precious\r\n");
+        writeBytes(data + "/h_system.log", "old\r\n");
+        writeBytes(data + "/h_application.log", "kept\r\n");
+        QString error;
+        ASSERT_TRUE(recordStoreWrite(data,
+                                     {{StoreFileChange::Kind::Appended, "h_system.log", 5, inodeOf(data + "/h_system.log")},
+                                      {StoreFileChange::Kind::Created, "h_security.log", 0, 0}},
+                                     &error))
+            << error.toStdString();
+        {
+            QFile system(data + "/h_system.log");
+            ASSERT_TRUE(system.open(QIODevice::Append));
+            system.write("new\r\n");
+        }
+        writeBytes(data + "/h_security.log", "new\r\n");
+        c.change(data, outside);
+
+        EXPECT_TRUE(undoUnfinishedStoreWrite(data, &error)) << c.name << ": " << error.toStdString();
+        EXPECT_EQ(readFile(data + "/h_system.log"), c.undone ? "old\r\n" : "old\r\nnew\r\n") << c.name;
+        EXPECT_EQ(readFile(data + "/h_security.log"), c.undone ? "<missing>" : "new\r\n") << c.name;
+        EXPECT_EQ(readFile(data + "/h_application.log"), "kept\r\n") << c.name;
+        EXPECT_EQ(readFile(outside), "precious\r\n") << c.name;
+        EXPECT_FALSE(QFileInfo(journal(data)).exists() || QFileInfo(journal(data)).isSymLink()) << c.name;
+    }
+}
+
+// The journal is undone only on the file it was written for: a link or
+// another file put in its place keeps its content.
+TEST(StoreWriteJournal, NeverCutsThroughALinkOrAnotherFile)
+{
+    for (const bool link : {true, false}) {
+        QTemporaryDir store;
+        const QString data = store.filePath(QStringLiteral("Data"));
+        const QString system = data + QStringLiteral("/h_system.log");
+        const QString outside = store.filePath(QStringLiteral("precious.txt"));
+        ASSERT_TRUE(QDir().mkpath(data));
+        writeBytes(system, "old\r\n");
+        writeBytes(outside, "precious and long\r\n");
+        QString error;
+        ASSERT_TRUE(recordStoreWrite(data, {{StoreFileChange::Kind::Appended, "h_system.log", 5, inodeOf(system)}},
+                                     &error));
+        // Made before the old file goes, so it cannot take the old one's inode.
+        const QString replacement = system + QStringLiteral(".new");
+        if (link)
+            ASSERT_TRUE(QFile::link(outside, replacement));
+        else
+            ASSERT_TRUE(QFile::copy(outside, replacement));
+        ASSERT_EQ(::rename(QFile::encodeName(replacement).constData(), QFile::encodeName(system).constData()), 0);
+        EXPECT_TRUE(undoUnfinishedStoreWrite(data, &error)) << error.toStdString();
+        EXPECT_EQ(readFile(outside), "precious and long\r\n");
+        EXPECT_EQ(readFile(system), "precious and long\r\n");
+        EXPECT_FALSE(QFileInfo::exists(storeWriteJournalPath(data)));
     }
 }
 

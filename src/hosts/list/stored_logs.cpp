@@ -1,6 +1,8 @@
 #include "stored_logs.h"
 
+#include "store_lock.h"
 #include "store_paths.h"
+#include "store_write_journal.h"
 
 #include <QDir>
 #include <QFile>
@@ -62,6 +64,14 @@ StoredLogDeletion deleteStoredLog(const QString& logFolder, const QString& host,
     const bool link = info.isSymLink();
     if (!link && !info.isFile())
         return notFound;
+    // Never while an audit writes the store, and only once an append cut short is undone.
+    const QString dataFolder = dataFolderPath(logFolder);
+    StoreLock lock(dataFolder);
+    QString busy;
+    if (!lock.tryLock(&busy) || !undoUnfinishedStoreWrite(dataFolder, &busy))
+        return {Outcome::Failed, QStringLiteral("Cannot delete %1: %2").arg(QDir::toNativeSeparators(path), busy)};
+    if (!QFileInfo(path).exists() && !QFileInfo(path).isSymLink())
+        return notFound;  // made by the append just undone
     // Whether an entry can be removed is up to its folder, not the file's own
     // mode: a read-only file goes like any other, and a delete that fails
     // leaves the file exactly as it was, its mode too.

@@ -313,6 +313,7 @@ AuditStat HostsController::auditHost(const QString& host, const QString& mode, c
         options.stop = context_.work->stopFlag();
         locator_ = std::make_unique<WsmanLocator>(options);
         engine_ = std::make_unique<AuditEngine>(*locator_, *relayedPanels_, *relayedPanels_, relayedView_.get());
+        engine_->setStopFlag(context_.work->stopFlag());
     }
     // The settings are read here, on the window thread, as the audit starts.
     const AuditSettings settings = auditSettings();

@@ -116,8 +116,8 @@ TEST_F(AuditWindowsTest, FullAuditOfSelectedHostsMarksEachOutcome)
     const QByteArray activity = readBytes(activityLogPath(logFolder(), QDate::currentDate()));
     EXPECT_EQ(activity.count("Audit Error --"), 1) << activity.toStdString();
     EXPECT_TRUE(activity.contains(" 127.0.0.1 Audit Error --")) << activity.toStdString();
-    EXPECT_TRUE(QFile::exists(dataFile("127.0.0.1", "system")));
-    EXPECT_FALSE(QDir(logFolder() + "Data").entryList().join(' ').contains("invalid"));
+    // A failed audit makes no file.
+    EXPECT_EQ(QDir(logFolder() + "Data").entryList(QDir::Files | QDir::Hidden), QStringList());
     EXPECT_TRUE(panel(1).endsWith(" - Audit error")) << panel(1).toStdString();
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }

@@ -1,7 +1,9 @@
 #include "host_list_file.h"
 #include "host_text.h"
 #include "hosts/qt_printers.h"
+#include "store_lock.h"
 #include "store_paths.h"
+#include "store_write_journal.h"
 #include "stored_logs.h"
 
 #include <QDir>
@@ -191,6 +193,39 @@ TEST(StoredLogs, DeleteSaysWhatHappenedPerFile)
     // A folder with a log file's name is not a stored log.
     QDir().mkpath(hostLogFilePath(logFolder, "dir", LogKind::System));
     EXPECT_EQ(deleteStoredLog(logFolder, "dir", LogKind::System).outcome, Outcome::NotFound);
+}
+
+// Delete Event Logs writes the store too: never while an audit (of this or
+// another Corvatrix) writes it, and only after an append a crash cut short is
+// undone. The lock and the journal are no host's logs.
+TEST(StoredLogs, DeleteTakesTurnsWithAudits)
+{
+    QTemporaryDir dir;
+    const QString logFolder = dir.filePath(QStringLiteral("store"));
+    const QString data = logFolder + QStringLiteral("/Data");
+    const QString system = hostLogFilePath(logFolder, "SRV1", LogKind::System);
+    const QString security = hostLogFilePath(logFolder, "SRV1", LogKind::Security);
+    writeFile(system, "line\r\n");
+    writeFile(security, "line\r\n");
+
+    StoreLock audit(data);
+    QString error;
+    ASSERT_TRUE(audit.tryLock(&error)) << error.toStdString();
+    // An unfinished append that made the security file.
+    ASSERT_TRUE(recordStoreWrite(data, {{StoreFileChange::Kind::Created, "SRV1_security.log", 0, 0}}, &error));
+    EXPECT_EQ(LoadPreAuditedHosts(logFolder), QStringList({"SRV1"}));
+
+    using Outcome = StoredLogDeletion::Outcome;
+    StoredLogDeletion done = deleteStoredLog(logFolder, "SRV1", LogKind::System);
+    EXPECT_EQ(done.outcome, Outcome::Failed);
+    EXPECT_TRUE(done.panelText.contains(u"being written by another audit")) << done.panelText.toStdString();
+    EXPECT_EQ(readFile(system), "line\r\n");
+
+    audit.unlock();
+    EXPECT_EQ(deleteStoredLog(logFolder, "SRV1", LogKind::System).outcome, Outcome::Deleted);
+    EXPECT_FALSE(QFile::exists(security)) << "the unfinished append was undone";
+    EXPECT_EQ(deleteStoredLog(logFolder, "SRV1", LogKind::Security).outcome, Outcome::NotFound);
+    EXPECT_EQ(QDir(data).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
 }
 
 TEST(StoredLogs, HostTextsThatLeaveTheStoreDeleteNothing)
