@@ -62,7 +62,16 @@ QString decodeLine(QByteArrayView bytes)
         return QString::fromLatin1(bytes);
     if (isValidUtf8(bytes))
         return QString::fromUtf8(bytes);
-    return QString::fromLatin1(bytes);
+    return decodeWindows1252(bytes);
+}
+
+QString decodeWindows1252(QByteArrayView bytes)
+{
+    QString text(bytes.size(), Qt::Uninitialized);
+    auto* to = reinterpret_cast<char16_t*>(text.data());
+    for (char c : bytes)
+        *to++ = windows1252Char(static_cast<unsigned char>(c));
+    return text;
 }
 
 LineReader::LineReader(const QString& path) : file_(path) {}
@@ -179,20 +188,32 @@ bool isAsciiText(QByteArrayView bytes)
     return true;
 }
 
-void latin1ToUtf8(QByteArrayView latin1, QByteArray& out)
+void windows1252ToUtf8(QByteArrayView bytes, QByteArray& out)
 {
-    out.resize(latin1.size() * 2);
+    // Sized exactly first: a line may be many megabytes.
+    qsizetype size = bytes.size();
+    for (char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b >= 0x80)
+            size += windows1252Char(b) < 0x800 ? 1 : 2;
+    }
+    out.resize(size);
     char* to = out.data();
-    for (char c : latin1) {
+    for (char c : bytes) {
         const auto b = static_cast<unsigned char>(c);
         if (b < 0x80) {
             *to++ = c;
-        } else {
-            *to++ = static_cast<char>(0xC0 | (b >> 6));
-            *to++ = static_cast<char>(0x80 | (b & 0x3F));
+            continue;
         }
+        const char16_t u = windows1252Char(b);
+        if (u < 0x800) {
+            *to++ = static_cast<char>(0xC0 | (u >> 6));
+        } else {
+            *to++ = static_cast<char>(0xE0 | (u >> 12));
+            *to++ = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+        }
+        *to++ = static_cast<char>(0x80 | (u & 0x3F));
     }
-    out.truncate(to - out.data());
 }
 
 }  // namespace corvatrix

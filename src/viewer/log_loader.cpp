@@ -69,7 +69,7 @@ LogFileRead readLogFile(const QString& path, LogKind kind, bool appAuditFailures
                 if (raw.size() <= 4)
                     characters = QString::fromUtf8(raw).size();
             } else {
-                latin1ToUtf8(raw, converted);
+                windows1252ToUtf8(raw, converted);
                 line = converted;
             }
         }
