@@ -87,7 +87,9 @@ bool HostLogWriter::createMissingFiles(QString* error)
         return false;
     for (const LogKind kind : kLogKinds) {
         File& file = files_[size_t(kind)];
-        file.path = hostLogFilePath(logFolder_, host_, kind);
+        // The host's file as the readers find it, also when a store copied
+        // from a case-insensitive disk names it in other letters.
+        file.path = storedHostLogFilePath(logFolder_, host_, kind);
         *error = entryError(file.path);
         if (!error->isEmpty())
             return false;

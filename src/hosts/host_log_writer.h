@@ -38,9 +38,10 @@ public:
     HostLogWriter& operator=(const HostLogWriter&) = delete;
 
     // Creates the missing ones of the host's three files, empty, whatever
-    // logs are chosen. Refuses a host text that could leave the data folder
-    // and an entry that is a link or no file. Comes first: it finds the files
-    // once the store's folders exist.
+    // logs are chosen; a file the store names in other letters is the
+    // host's file (storedHostLogFilePath). Refuses a host text that could
+    // leave the data folder and an entry that is a link or no file. Comes
+    // first: it finds the files once the store's folders exist.
     bool createMissingFiles(QString* error);
 
     // The bytes of the chosen files as they stand.

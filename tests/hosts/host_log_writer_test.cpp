@@ -79,5 +79,33 @@ TEST(HostLogWriter, CommitAndCancelAfterABlockWasWritten)
     }
 }
 
+// A store copied from a case-insensitive disk names the host's file in other
+// letters: the audit writes into that file, as the readers find it, and
+// makes no second one beside it.
+TEST(HostLogWriter, WritesIntoTheHostsFileInAnyLetterCase)
+{
+    for (const AuditOption option : {AuditOption::Append, AuditOption::Overwrite}) {
+        QTemporaryDir store;
+        const QString logFolder = store.path();
+        const QString data = ensureStoreFolder(logFolder, kDataFolderName);
+        const QString stored = data + QStringLiteral("/charlie_SYSTEM.LOG");
+        {
+            QFile old(stored);
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+            old.write("old\r\n");
+        }
+        QString error;
+        HostLogWriter writer(logFolder, QStringLiteral("CHARLIE"), {true, false, false});
+        ASSERT_TRUE(writer.createMissingFiles(&error)) << error.toStdString();
+        ASSERT_TRUE(writer.openChosen(option, &error)) << error.toStdString();
+        writer.buffer(LogKind::System).append("new\r\n");
+        ASSERT_TRUE(writer.commit(&error)) << error.toStdString();
+
+        EXPECT_EQ(readFile(stored), option == AuditOption::Append ? "old\r\nnew\r\n" : "new\r\n");
+        EXPECT_EQ(QDir(data).entryList(QDir::Files, QDir::Name),
+                  (QStringList{"CHARLIE_application.log", "CHARLIE_security.log", "charlie_SYSTEM.LOG"}));
+    }
+}
+
 }  // namespace
 }  // namespace corvatrix
