@@ -1,5 +1,6 @@
 #include "text_file.h"
 
+#include <bit>
 #include <cstring>
 
 
@@ -190,14 +191,20 @@ bool isAsciiText(QByteArrayView bytes)
 
 void windows1252ToUtf8(QByteArrayView bytes, QByteArray& out)
 {
-    // Sized exactly first: a line may be many megabytes.
-    qsizetype size = bytes.size();
-    for (char c : bytes) {
-        const auto b = static_cast<unsigned char>(c);
-        if (b >= 0x80)
-            size += windows1252Char(b) < 0x800 ? 1 : 2;
+    // Room for three bytes per byte above 0x7F, counted eight at a time: a
+    // line may be many megabytes.
+    const char* p = bytes.data();
+    const qsizetype n = bytes.size();
+    qsizetype high = 0;
+    qsizetype i = 0;
+    for (; i + 8 <= n; i += 8) {
+        quint64 word;
+        std::memcpy(&word, p + i, 8);
+        high += std::popcount(word & 0x8080808080808080ULL);
     }
-    out.resize(size);
+    for (; i < n; ++i)
+        high += static_cast<unsigned char>(p[i]) >> 7;
+    out.resize(n + 2 * high);
     char* to = out.data();
     for (char c : bytes) {
         const auto b = static_cast<unsigned char>(c);
@@ -214,6 +221,7 @@ void windows1252ToUtf8(QByteArrayView bytes, QByteArray& out)
         }
         *to++ = static_cast<char>(0x80 | (u & 0x3F));
     }
+    out.truncate(to - out.data());
 }
 
 }  // namespace corvatrix
