@@ -132,6 +132,7 @@ qsizetype appendFolded(QByteArrayView bytes, bool utf8, qsizetype maxCharacters,
             continue;
         }
         if (!utf8) {
+            c = windows1252Char(static_cast<unsigned char>(c));
             ++i;
         } else if (c < 0xE0) {
             c = ((c & 0x1F) << 6) | (p[i + 1] & 0x3F);

@@ -60,10 +60,10 @@ void forEachLine(QByteArrayView block, F&& f)
 bool isUtf8Line(QByteArrayView bytes);
 
 // A line's text as decodeLine reads it: UTF-8 when the whole line is valid
-// UTF-8, Latin-1 otherwise.
+// UTF-8, Windows-1252 otherwise.
 inline QString decodeAs(QByteArrayView bytes, bool utf8)
 {
-    return utf8 ? QString::fromUtf8(bytes) : QString::fromLatin1(bytes);
+    return utf8 ? QString::fromUtf8(bytes) : decodeWindows1252(bytes);
 }
 
 // Appends the case folding of at most `maxCharacters` characters of a line's

@@ -358,7 +358,7 @@ private:
     {
         // Rows keep UTF-8 whatever the file held, as the viewer's lists do.
         if (!isAsciiText(line) && !isUtf8Line(line)) {
-            latin1ToUtf8(line, converted_);
+            windows1252ToUtf8(line, converted_);
             line = converted_;
         }
         const FieldSplit split = splitFields(line);

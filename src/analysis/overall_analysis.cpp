@@ -103,7 +103,7 @@ public:
     AnalysisCounts take() { return std::move(counts_); }
 
 private:
-    // Whether the line is read as UTF-8 (else Latin-1), judged once a line.
+    // Whether the line is read as UTF-8 (else Windows-1252), judged once a line.
     bool lineIsUtf8(QByteArrayView line)
     {
         if (lineUtf8_ < 0)

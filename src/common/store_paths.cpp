@@ -3,6 +3,7 @@
 #include "program_info.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 
 namespace corvatrix {
@@ -64,6 +65,29 @@ QString hostLogFileName(const QString& host, LogKind kind)
 QString hostLogFilePath(const QString& logFolder, const QString& host, LogKind kind)
 {
     return joinPath(dataFolderPath(logFolder), hostLogFileName(host, kind));
+}
+
+QString storedHostLogFilePath(const QString& logFolder, const QString& host, LogKind kind)
+{
+    const QString folder = dataFolderPath(logFolder);
+    const QString name = hostLogFileName(host, kind);
+    const QString exact = joinPath(folder, name);
+    const QFileInfo exactInfo(exact);
+    // A link whose target is gone is the host's entry too.
+    if (exactInfo.exists() || exactInfo.isSymLink())
+        return exact;
+    // A store copied from a disk that ignores letter case may spell the name
+    // otherwise. Several spellings can exist only on a disk that heeds case:
+    // take the first in name order, so the choice is stable.
+    QString match;
+    QDirIterator entries(folder, QDir::Files | QDir::System | QDir::Hidden);
+    while (entries.hasNext()) {
+        entries.next();
+        const QString entry = entries.fileName();
+        if (entry.compare(name, Qt::CaseInsensitive) == 0 && (match.isEmpty() || entry < match))
+            match = entry;
+    }
+    return match.isEmpty() ? exact : joinPath(folder, match);
 }
 
 QString dayLogName(const QDate& date)

@@ -36,6 +36,15 @@ inline bool isSafeHostText(const QString& host) { return hostFileNameError(host)
 QString hostLogFileName(const QString& host, LogKind kind);
 QString hostLogFilePath(const QString& logFolder, const QString& host, LogKind kind);
 
+// The file that holds a host's log in the store: hostLogFilePath when that
+// entry exists; otherwise the data folder's file whose name matches it
+// without regard to letter case (a store copied from a disk that ignores
+// case), the first in name order when several do; otherwise hostLogFilePath,
+// the name a new file gets. Every reader and writer of a host's own file
+// goes through it, so that they agree on the file. The host text must be
+// safe (isSafeHostText).
+QString storedHostLogFilePath(const QString& logFolder, const QString& host, LogKind kind);
+
 // "DD-MM-YYYY", the name of a day's logs.
 QString dayLogName(const QDate& date);
 // AuditActivityLog: <log folder>/Logs/DD-MM-YYYY.log

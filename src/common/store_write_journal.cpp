@@ -60,7 +60,7 @@ bool isHostLogName(const QString& name)
         || name.contains(u'\r') || name.contains(u'\n'))
         return false;
     for (const LogKind kind : kLogKinds) {
-        if (name.endsWith(u'_' + logKindSuffix(kind) + QStringLiteral(".log")))
+        if (name.endsWith(u'_' + logKindSuffix(kind) + QStringLiteral(".log"), Qt::CaseInsensitive))
             return true;
     }
     return false;

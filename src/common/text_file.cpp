@@ -1,5 +1,6 @@
 #include "text_file.h"
 
+#include <bit>
 #include <cstring>
 
 
@@ -62,7 +63,16 @@ QString decodeLine(QByteArrayView bytes)
         return QString::fromLatin1(bytes);
     if (isValidUtf8(bytes))
         return QString::fromUtf8(bytes);
-    return QString::fromLatin1(bytes);
+    return decodeWindows1252(bytes);
+}
+
+QString decodeWindows1252(QByteArrayView bytes)
+{
+    QString text(bytes.size(), Qt::Uninitialized);
+    auto* to = reinterpret_cast<char16_t*>(text.data());
+    for (char c : bytes)
+        *to++ = windows1252Char(static_cast<unsigned char>(c));
+    return text;
 }
 
 LineReader::LineReader(const QString& path) : file_(path) {}
@@ -179,18 +189,37 @@ bool isAsciiText(QByteArrayView bytes)
     return true;
 }
 
-void latin1ToUtf8(QByteArrayView latin1, QByteArray& out)
+void windows1252ToUtf8(QByteArrayView bytes, QByteArray& out)
 {
-    out.resize(latin1.size() * 2);
+    // Room for three bytes per byte above 0x7F, counted eight at a time: a
+    // line may be many megabytes.
+    const char* p = bytes.data();
+    const qsizetype n = bytes.size();
+    qsizetype high = 0;
+    qsizetype i = 0;
+    for (; i + 8 <= n; i += 8) {
+        quint64 word;
+        std::memcpy(&word, p + i, 8);
+        high += std::popcount(word & 0x8080808080808080ULL);
+    }
+    for (; i < n; ++i)
+        high += static_cast<unsigned char>(p[i]) >> 7;
+    out.resize(n + 2 * high);
     char* to = out.data();
-    for (char c : latin1) {
+    for (char c : bytes) {
         const auto b = static_cast<unsigned char>(c);
         if (b < 0x80) {
             *to++ = c;
-        } else {
-            *to++ = static_cast<char>(0xC0 | (b >> 6));
-            *to++ = static_cast<char>(0x80 | (b & 0x3F));
+            continue;
         }
+        const char16_t u = windows1252Char(b);
+        if (u < 0x800) {
+            *to++ = static_cast<char>(0xC0 | (u >> 6));
+        } else {
+            *to++ = static_cast<char>(0xE0 | (u >> 12));
+            *to++ = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+        }
+        *to++ = static_cast<char>(0x80 | (u & 0x3F));
     }
     out.truncate(to - out.data());
 }

@@ -11,7 +11,9 @@ namespace corvatrix {
 // Text files of the program are UTF-8 without BOM, lines ended by CR LF.
 // Reading: a line ends at CR or CR LF; a lone LF stays inside the line (stored
 // messages keep the host's own lone line breaks). A line that is not valid UTF-8
-// is read as Latin-1, so files written by older tools still load.
+// is read as Windows-1252, the 8-bit code page stores written on Windows use, so
+// their euro signs, curly quotes and dashes show as such. Every reader of stored
+// text decodes by this one rule.
 QString decodeLine(QByteArrayView bytes);
 // Strict UTF-8, as decodeLine judges a line.
 bool isValidUtf8(QByteArrayView bytes);
@@ -19,8 +21,24 @@ bool isValidUtf8(QByteArrayView bytes);
 // No byte of the text is above 0x7F.
 bool isAsciiText(QByteArrayView bytes);
 
-// A Latin-1 line as UTF-8, without going through UTF-16.
-void latin1ToUtf8(QByteArrayView latin1, QByteArray& out);
+// The character of one Windows-1252 byte. The five codes the code page leaves
+// undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D) stay the control characters of the
+// same number, and bytes from 0xA0 on are the Latin-1 characters they are.
+inline char16_t windows1252Char(unsigned char byte)
+{
+    static constexpr char16_t kHigh[32] = {
+        0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+        0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+        0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+        0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+    };
+    return byte >= 0x80 && byte < 0xA0 ? kHigh[byte - 0x80] : char16_t(byte);
+}
+
+// A line read as Windows-1252 (for a line that is not UTF-8; decodeLine chooses).
+QString decodeWindows1252(QByteArrayView bytes);
+// The same text as UTF-8, without going through UTF-16.
+void windows1252ToUtf8(QByteArrayView bytes, QByteArray& out);
 
 // Reads a file line by line in large blocks.
 class LineReader {

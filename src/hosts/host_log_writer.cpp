@@ -87,7 +87,9 @@ bool HostLogWriter::checkFiles(QString* error)
         return false;
     for (const LogKind kind : kLogKinds) {
         File& file = files_[size_t(kind)];
-        file.path = hostLogFilePath(logFolder_, host_, kind);
+        // The host's file as the readers find it, also when a store copied
+        // from a case-insensitive disk names it in other letters.
+        file.path = storedHostLogFilePath(logFolder_, host_, kind);
         *error = entryError(file.path);
         if (!error->isEmpty())
             return false;
@@ -100,7 +102,8 @@ QList<StoreFileChange> HostLogWriter::changesAhead(AuditOption option) const
     QList<StoreFileChange> changes;
     for (const LogKind kind : kLogKinds) {
         const File& file = files_[size_t(kind)];
-        const QString name = hostLogFileName(host_, kind);
+        // The name the file has, which may differ in letter case from the host's.
+        const QString name = QFileInfo(file.path).fileName();
         struct stat status {};
         if (::lstat(QFile::encodeName(file.path).constData(), &status) != 0)
             changes.append({StoreFileChange::Kind::Created, name, 0, 0});

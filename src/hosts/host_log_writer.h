@@ -51,7 +51,8 @@ public:
     QList<StoreFileChange> changesAhead(AuditOption option) const;
 
     // Creates the missing ones of the host's three files, empty, whatever
-    // logs are chosen, after the checks of checkFiles().
+    // logs are chosen, after the checks of checkFiles(); a file the store
+    // names in other letters is the host's file (storedHostLogFilePath).
     bool createMissingFiles(QString* error);
 
     // The bytes of the chosen files as they stand.

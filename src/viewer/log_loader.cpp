@@ -69,7 +69,7 @@ LogFileRead readLogFile(const QString& path, LogKind kind, bool appAuditFailures
                 if (raw.size() <= 4)
                     characters = QString::fromUtf8(raw).size();
             } else {
-                latin1ToUtf8(raw, converted);
+                windows1252ToUtf8(raw, converted);
                 line = converted;
             }
         }
@@ -125,7 +125,7 @@ void LoadLogFile(LoadTarget& target, const QString& host, LogKind kind, bool app
         state.readError = refusal;
         return;
     }
-    const QString path = hostLogFilePath(target.logFolder(), host, kind);
+    const QString path = storedHostLogFilePath(target.logFolder(), host, kind);
     if (!QFileInfo::exists(path)) {
         if (kind == LogKind::Security)
             target.statusPanels().setPanelText(1, QStringLiteral("No Security Event log"));

@@ -42,13 +42,32 @@ TEST(TextFile, LineEnds)
         EXPECT_EQ(linesOf(c.bytes), c.lines) << c.bytes.toStdString();
 }
 
-TEST(TextFile, DecodesUtf8AndFallsBackToLatin1PerLine)
+TEST(TextFile, DecodesUtf8AndFallsBackToWindows1252PerLine)
 {
-    const QByteArray bytes = QByteArray("\xc3\x9c" "berwachung erfolgreich\r\n") + QByteArray("M\xfcller\r\n");
+    const QByteArray bytes = QByteArray("\xc3\x9c" "berwachung erfolgreich\r\n")  // UTF-8
+                             + "M\xfcller\r\n"
+                             + "K\xf6ln: \x80 100, \x93zitiert\x94 \x96 \x8aKODA \x9f\r\n"
+                             + "\x81\x8d\x8f\x90\x9d\xa0\xff\r\n";  // undefined in the code page
     const QStringList lines = linesOf(bytes);
-    ASSERT_EQ(lines.size(), 2);
+    ASSERT_EQ(lines.size(), 4);
     EXPECT_EQ(lines[0], QStringLiteral("Überwachung erfolgreich"));
     EXPECT_EQ(lines[1], QStringLiteral("Müller"));
+    EXPECT_EQ(lines[2], QString::fromUtf16(u"K\u00f6ln: \u20ac 100, \u201czitiert\u201d \u2013 \u0160KODA \u0178"));
+    EXPECT_EQ(lines[3], QString::fromUtf16(u"\u0081\u008d\u008f\u0090\u009d\u00a0\u00ff"));
+}
+
+// The fast loaders keep rows as UTF-8: every 8-bit byte becomes what decodeLine makes of it.
+TEST(TextFile, Windows1252ToUtf8AgreesWithDecodeLine)
+{
+    QByteArray all = "x";
+    for (int b = 0x80; b <= 0xFF; ++b)
+        all += char(b);
+    QByteArray utf8 = "left over from an earlier, longer line";
+    windows1252ToUtf8(all, utf8);
+    EXPECT_EQ(utf8, decodeLine(all).toUtf8());
+    EXPECT_EQ(decodeWindows1252(all), decodeLine(all));
+    windows1252ToUtf8("", utf8);
+    EXPECT_TRUE(utf8.isEmpty());
 }
 
 TEST(TextFile, CrLfSplitAcrossBlocksIsOneLineEnd)

@@ -4,6 +4,7 @@
 #include "wmi.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTimeZone>
 
@@ -172,6 +173,45 @@ TEST(StorePaths, FoldersFilesAndStamps)
     EXPECT_EQ(activityLogPath(root, QDate(2024, 5, 2)), root + QStringLiteral("/Logs/02-05-2024.log"));
     EXPECT_EQ(logArchiveFolderPath(root, QStringLiteral("SRV01"), QDateTime(QDate(2024, 5, 2), QTime(9, 7))),
               root + QStringLiteral("/Archive/SRV01_02-05-24-09-07"));
+}
+
+// A store copied from a disk that ignores letter case names a host's files
+// in any case; the exact name comes first, then the first in name order.
+TEST(StorePaths, AHostsLogFileIsFoundInAnyLetterCase)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString root = dir.path();
+    const QString data = root + QStringLiteral("/data/");  // the folder in another case too
+    ASSERT_TRUE(QDir().mkpath(data));
+    auto make = [&](const char* name) {
+        QFile file(data + QLatin1String(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << name;
+    };
+    auto stored = [&](const char* host) {
+        const QString path = storedHostLogFilePath(root, QLatin1String(host), LogKind::System);
+        return path.startsWith(data) ? path.mid(data.size()) : path;
+    };
+
+    EXPECT_EQ(stored("CHARLIE"), "CHARLIE_system.log") << "none yet: the name a new file gets";
+    make("charlie_SYSTEM.LOG");
+    make("charlie_application.log");
+    make("xcharlie_system.log");
+    EXPECT_EQ(stored("CHARLIE"), "charlie_SYSTEM.LOG");
+    make("Charlie_System.log");
+    EXPECT_EQ(stored("CHARLIE"), "Charlie_System.log");
+    make("CHARLIE_system.log");
+    EXPECT_EQ(stored("CHARLIE"), "CHARLIE_system.log");
+    EXPECT_EQ(storedHostLogFilePath(root, QStringLiteral("charlie"), LogKind::Application),
+              data + QStringLiteral("charlie_application.log"));
+    EXPECT_EQ(storedHostLogFilePath(root, QStringLiteral("CHARLIE"), LogKind::Security),
+              data + QStringLiteral("CHARLIE_security.log"));
+
+    // A folder is no host's file; a link in another case is the host's entry.
+    ASSERT_TRUE(QDir().mkpath(data + QStringLiteral("delta_SYSTEM.LOG")));
+    EXPECT_EQ(stored("DELTA"), "DELTA_system.log");
+    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("gone")), data + QStringLiteral("echo_SYSTEM.LOG")));
+    EXPECT_EQ(stored("ECHO"), "echo_SYSTEM.LOG");
 }
 
 TEST(StorePaths, HostTextsThatCouldLeaveTheStore)

@@ -88,6 +88,34 @@ TEST(HostLogWriter, CommitAndCancelAfterABlockWasWritten)
     }
 }
 
+// A store copied from a case-insensitive disk names the host's file in other
+// letters: the audit writes into that file, as the readers find it, and
+// makes no second one beside it.
+TEST(HostLogWriter, WritesIntoTheHostsFileInAnyLetterCase)
+{
+    for (const AuditOption option : {AuditOption::Append, AuditOption::Overwrite}) {
+        QTemporaryDir store;
+        const QString logFolder = store.path();
+        const QString data = ensureStoreFolder(logFolder, kDataFolderName);
+        const QString stored = data + QStringLiteral("/charlie_SYSTEM.LOG");
+        {
+            QFile old(stored);
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+            old.write("old\r\n");
+        }
+        QString error;
+        HostLogWriter writer(logFolder, QStringLiteral("CHARLIE"), {true, false, false});
+        ASSERT_TRUE(writer.createMissingFiles(&error)) << error.toStdString();
+        ASSERT_TRUE(writer.openChosen(option, &error)) << error.toStdString();
+        writer.buffer(LogKind::System).append("new\r\n");
+        ASSERT_TRUE(writer.commit(&error)) << error.toStdString();
+
+        EXPECT_EQ(readFile(stored), option == AuditOption::Append ? "old\r\nnew\r\n" : "new\r\n");
+        EXPECT_EQ(QDir(data).entryList(QDir::Files, QDir::Name),
+                  (QStringList{"CHARLIE_application.log", "CHARLIE_security.log", "charlie_SYSTEM.LOG"}));
+    }
+}
+
 }  // namespace
 }  // namespace corvatrix
 
@@ -214,6 +242,29 @@ TEST(StoreWriteJournal, NeverCutsThroughALinkOrAnotherFile)
         EXPECT_EQ(readFile(system), "precious and long\r\n");
         EXPECT_FALSE(QFileInfo::exists(storeWriteJournalPath(data)));
     }
+}
+
+// The journal of an append names the file as it is spelt, so that a crash
+// midway is undone on that file.
+TEST(HostLogWriter, AnAppendCutShortInAFileOfOtherLettersIsUndone)
+{
+    QTemporaryDir store;
+    const QString data = ensureStoreFolder(store.path(), kDataFolderName);
+    const QString stored = data + QStringLiteral("/charlie_SYSTEM.LOG");
+    writeBytes(stored, "old\r\n");
+    QString error;
+    HostLogWriter writer(store.path(), QStringLiteral("CHARLIE"), {true, false, false});
+    ASSERT_TRUE(writer.checkFiles(&error)) << error.toStdString();
+    const QList<StoreFileChange> changes = writer.changesAhead(AuditOption::Append);
+    ASSERT_TRUE(recordStoreWrite(data, changes, &error)) << error.toStdString();
+    {
+        QFile file(stored);
+        ASSERT_TRUE(file.open(QIODevice::Append));
+        file.write("half of the audit\r\n");
+    }
+    EXPECT_TRUE(undoUnfinishedStoreWrite(data, &error)) << error.toStdString();
+    EXPECT_EQ(readFile(stored), "old\r\n");
+    EXPECT_EQ(QDir(data).entryList(QDir::Files, QDir::Name), QStringList{"charlie_SYSTEM.LOG"});
 }
 
 }  // namespace

@@ -88,7 +88,7 @@ AlertScan scanStoredAlerts(const QString& logFolder, const QString& host, const 
     if (alertList.isEmpty() || !isSafeHostText(host))
         return scan;
     for (const LogLabels& log : kAlertLabels) {
-        LineReader reader(hostLogFilePath(logFolder, host, log.kind));
+        LineReader reader(storedHostLogFilePath(logFolder, host, log.kind));
         if (!reader.open())
             continue;
         QString line;

@@ -58,7 +58,7 @@ StoredLogDeletion deleteStoredLog(const QString& logFolder, const QString& host,
     const StoredLogDeletion notFound{Outcome::NotFound, QStringLiteral("Log not found..")};
     if (!isSafeHostText(host))
         return notFound;
-    const QString path = hostLogFilePath(logFolder, host, kind);
+    const QString path = storedHostLogFilePath(logFolder, host, kind);
     const QFileInfo info(path);
     // A link in place of a host's log goes itself; what it points to is not the store's.
     const bool link = info.isSymLink();

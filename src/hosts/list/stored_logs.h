@@ -38,9 +38,10 @@ struct StoredLogDeletion {
     QString panelText;
 };
 
-// Deletes <log folder>/Data/<host>_<log>.log, read-only or not. A host text
-// that could leave the data folder is refused as "Log not found..": nothing
-// outside the store is touched.
+// Deletes the file that holds the host's log (storedHostLogFilePath:
+// <log folder>/Data/<host>_<log>.log, or that name in another letter case),
+// read-only or not. A host text that could leave the data folder is refused
+// as "Log not found..": nothing outside the store is touched.
 StoredLogDeletion deleteStoredLog(const QString& logFolder, const QString& host, LogKind kind);
 
 }  // namespace corvatrix

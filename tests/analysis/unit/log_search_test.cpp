@@ -197,6 +197,32 @@ TEST_F(SearchTest, Latin1LinesAndCharactersThatFoldToAscii)
     EXPECT_EQ(rowsOf(latin1, LogKind::System).field(0, 7), QString::fromUtf16(u"M\u00e4rz"));
 }
 
+// Lines written in Windows-1252 are searched as they are shown.
+TEST_F(SearchTest, Windows1252LinesMatchTheTextTheyShow)
+{
+    store.writeRaw(QStringLiteral("PC1_system.log"),
+                   "error|d|t|s|1|u|c|K\xf6ln: \x80 100, \x93zitiert\x94\r\n"
+                   "error|d|t|s|2|u|c|\x8aKODA \x96 \x9f\r\n"
+                   "error|d|t|s|3|u|c|\x81 stays a control\r\n");
+    const struct {
+        QString text;
+        QStringList codes;
+    } cases[] = {
+        {QString::fromUtf16(u"\u20ac"), {"1"}},
+        {QStringLiteral("zitiert"), {"1"}},
+        {QString::fromUtf16(u"\u201cZITIERT\u201d"), {"1"}},
+        {QString::fromUtf16(u"k\u00d6ln: \u20ac 1"), {"1"}},
+        {QString::fromUtf16(u"\u0161koda \u2013 \u00ff"), {"2"}},  // Š and Ÿ in the other case
+        {QString::fromUtf16(u"\u0081"), {"3"}},
+        {QString::fromUtf16(u"\u0080"), {}},  // the byte 0x80 is the euro sign
+        {QString::fromUtf16(u"\u0093"), {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(column(rowsOf(search(c.text), LogKind::System), 4), c.codes) << c.text.toStdString();
+    EXPECT_EQ(rowsOf(search(QStringLiteral("100")), LogKind::System).field(0, 7),
+              QString::fromUtf16(u"K\u00f6ln: \u20ac 100, \u201czitiert\u201d"));
+}
+
 TEST_F(SearchTest, AlertCodesPaintRowsAndFlagTheirSection)
 {
     store.write(QStringLiteral("PC1_system.log"), {record("error", "529"), record("warning", "7036")});

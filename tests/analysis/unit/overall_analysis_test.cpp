@@ -113,10 +113,13 @@ TEST_F(AnalysisTest, CodesDifferingOnlyInCaseShareARow)
         record("error", "\xe2\x84\xaa" "9", "Kelvin"),  // KELVIN SIGN folds to "k"
         record("error", "k9"),
         record("error", "z", "S\xe4"),                  // Latin-1
+        "error|d|t|Dienst\x96Manager|\x8a" "2|u|c|m",    // Windows-1252 "Š2", a dash in the source
+        record("error", "\xc5\xa1" "2"),               // UTF-8 "š2"
     });
     EXPECT_EQ(rowTexts(analyse(LogKind::System)),
               (QStringList{"abc 4 3 First", QString::fromUtf16(u"\u00dc1 4 3 Q\u00e4"),
-                           QString::fromUtf16(u"\u212a9 4 2 Kelvin"), QString::fromUtf16(u"z 4 1 S\u00e4")}));
+                           QString::fromUtf16(u"\u212a9 4 2 Kelvin"), QString::fromUtf16(u"z 4 1 S\u00e4"),
+                           QString::fromUtf16(u"\u01602 4 2 Dienst\u2013Manager")}));
 }
 
 TEST_F(AnalysisTest, SecurityCountsFailuresAndSuccessesInBothLanguages)
@@ -194,7 +197,7 @@ TEST_F(AnalysisTest, BlockCountingAgreesWithLineByLineCounting)
     static const char* const kTypes[] = {"error", "WARNING", "Informationen", "fehler", "audit failure", "Errata",
                                          "warn", "infinite"};
     static const char* const kCodes[] = {"7036", "abc", "ABC", "\xc3\x9c" "x", "\xdc" "x", "\xc3\xbc" "X", "", "k1",
-                                         "\xe2\x84\xaa" "1", "1000", "1001"};
+                                         "\xe2\x84\xaa" "1", "1000", "1001", "\x8a" "1", "\xc5\xa1" "1"};
     QByteArray file;
     int line = 0;
     while (file.size() < 4 << 20) {

@@ -14,6 +14,7 @@
 #include <QJsonObject>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTimer>
 
 using namespace corvatrix;
@@ -173,6 +174,32 @@ TEST_F(ScheduleIntegrationTest, NoHitsMailsNoAlertsAndAClearedBoxMailsNothing)
     tickAt(kRunDay.addDays(1), QTime(6, 15));
     EXPECT_EQ(smtp.messages().size(), 1);
     EXPECT_TRUE(dayLog(kRunDay.addDays(1)).contains(u"  - Ok: Audit Success")) << "the day log stays";
+}
+
+// A store brought from Windows holds the host's file in other letters, its
+// text in Windows-1252: the run appends to that file and finds the alert code
+// stored there earlier.
+TEST_F(ScheduleIntegrationTest, TheScanReadsTheHostsFileInAnyLetterCase)
+{
+    SmtpServer smtp({true, QStringLiteral("mailer"), QStringLiteral("s3cret")});
+    startSchedule(smtp);
+    window->settingsWindow()->findChild<QRadioButton*>(QStringLiteral("optAppend"))->setChecked(true);
+    const QString alpha = sims.address("alpha");
+    const QString stored = logFolder() + QStringLiteral("Data/") + alpha + QStringLiteral("_SYSTEM.LOG");
+    writeBytes(stored, "error|5/1/2024|08:00:00|Sec|4625|N/A|K\xf6ln\x96" "DC|m\r\n");
+    writeDataFile("alertpatterns.txt", "4625\r\n");
+    window->LoadAlertPatterns();
+    tickAt(kRunDay, QTime(6, 15));
+
+    EXPECT_TRUE(dayLog(kRunDay).contains(alpha + QStringLiteral("  - Ok: Audit Success\r\n")
+                                         + QString::fromUtf16(u"Sys Event 5/1/2024 08:00:00  >>Event:4625  >>Host: "
+                                                              u"K\u00f6ln\u2013DC\r\n")))
+        << dayLog(kRunDay).toStdString();
+    const QList<test::ReceivedMail> mails = smtp.messages();
+    ASSERT_EQ(mails.size(), 1);
+    EXPECT_EQ(mails[0].subject, "Corvatrix-Pattern Match Alert");
+    EXPECT_TRUE(readBytes(stored).contains("|41|")) << "the day's records went into the same file";
+    EXPECT_FALSE(QFile::exists(hostLogFilePath(logFolder(), alpha, LogKind::System)));
 }
 
 TEST_F(ScheduleIntegrationTest, AMissingHostListIsToldAndTheNextDayRuns)

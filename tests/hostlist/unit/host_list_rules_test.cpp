@@ -180,9 +180,18 @@ TEST(StoredLogs, DeleteSaysWhatHappenedPerFile)
     EXPECT_EQ(done.outcome, Outcome::NotFound);
     EXPECT_EQ(done.panelText, "Log not found..");
 
-    // Host texts are matched exactly: another case is another file.
-    EXPECT_EQ(deleteStoredLog(logFolder, "srv1", LogKind::Security).outcome, Outcome::NotFound);
+    // The file that holds the host's log goes, in whatever letter case it is
+    // named: the exact name first, then the first in name order.
+    const QString other = QFileInfo(system).path() + QStringLiteral("/srv1_SECURITY.LOG");
+    QFile::rename(hostLogFilePath(logFolder, "SRV1", LogKind::Security), other);
+    writeFile(hostLogFilePath(logFolder, "srv1", LogKind::Security), "line\r\n");
+    done = deleteStoredLog(logFolder, "srv1", LogKind::Security);
+    EXPECT_EQ(done.panelText, "Deleted logs of Host srv1");
+    EXPECT_FALSE(QFile::exists(hostLogFilePath(logFolder, "srv1", LogKind::Security)));
+    EXPECT_TRUE(QFile::exists(other));
     EXPECT_EQ(deleteStoredLog(logFolder, "SRV1", LogKind::Security).outcome, Outcome::Deleted);
+    EXPECT_FALSE(QFile::exists(other));
+    EXPECT_EQ(deleteStoredLog(logFolder, "srv1", LogKind::Security).outcome, Outcome::NotFound);
 
     // An empty host text names a file inside the folder like any other.
     writeFile(hostLogFilePath(logFolder, QString(), LogKind::System), "line\r\n");

@@ -64,8 +64,8 @@ TEST(ScheduledAudit, AlertScanGivesALinePerMatchingEntry)
 {
     QTemporaryDir dir;
     const QString logFolder = dir.filePath(QStringLiteral("store"));
-    auto write = [&](LogKind kind, const QByteArray& bytes) {
-        const QString path = hostLogFilePath(logFolder, QStringLiteral("SRV1"), kind);
+    auto write = [&](LogKind kind, const QByteArray& bytes, const char* host = "SRV1") {
+        const QString path = hostLogFilePath(logFolder, QLatin1String(host), kind);
         QDir().mkpath(QFileInfo(path).path());
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -74,14 +74,16 @@ TEST(ScheduledAudit, AlertScanGivesALinePerMatchingEntry)
     write(LogKind::System, "error|5/12/2024|10:00:00|Disk|7|N/A|SRV1|bad\r\n"
                            "error|5/12/2024|10:00:01|Disk|8|N/A|SRV1|other\r\n"
                            "error|5/12/2024|10:00:02|Disk|7\r\n");  // fewer than seven fields
-    write(LogKind::Security, "audit failure|5/13/2024|11:00:00|Sec|AB12|N/A|SRV1-DC|m|with|bars\r\n");
+    // Stored from Windows: the name in other letters, the text in Windows-1252.
+    write(LogKind::Security, "audit failure|5/13/2024|11:00:00|Sec|AB12|N/A|SRV1\x96" "DC|m|with|bars\r\n",
+          "srv1");
     const AlertScan scan = scanStoredAlerts(logFolder, QStringLiteral("SRV1"),
                                             {QStringLiteral("7"), QStringLiteral("ab12"), QStringLiteral("7")});
     EXPECT_TRUE(scan.hit);
     EXPECT_EQ(scan.lines, (QStringList{
                               "Sys Event 5/12/2024 10:00:00  >>Event:7  >>Host: SRV1",
                               "Sys Event 5/12/2024 10:00:00  >>Event:7  >>Host: SRV1",  // the code stands twice
-                              "Sec Event 5/13/2024 11:00:00  >>Event:AB12   >>Host: SRV1-DC",
+                              QString::fromUtf16(u"Sec Event 5/13/2024 11:00:00  >>Event:AB12   >>Host: SRV1\u2013DC"),
                           }));
     EXPECT_FALSE(scanStoredAlerts(logFolder, QStringLiteral("SRV1"), {QStringLiteral("9")}).hit);
     EXPECT_FALSE(scanStoredAlerts(logFolder, QStringLiteral("NONE"), {QStringLiteral("7")}).hit);

@@ -1,4 +1,6 @@
+#include "event_details_window.h"
 #include "gui/viewer_fixture.h"
+#include "long_text_box.h"
 #include "support/window_system.h"
 
 #include <QApplication>
@@ -125,6 +127,37 @@ TEST_F(LogViewerTest, MissingFilesLeaveTheirListsEmptyWithoutAMessage)
     EXPECT_EQ(totals(), "Total: 1 events    Ignored:0    Highlighted:0");
     EXPECT_EQ(child<QLineEdit>("txtSelectedHost")->text(), "Host: PC2");
     EXPECT_TRUE(prompts.messages.empty());
+}
+
+// A store brought from Windows names a host's file in other letters and
+// holds Windows-1252 text: the list, Event Details and the page show it.
+TEST_F(LogViewerTest, AStoreFromWindowsShowsFilesInAnyLetterCaseAndTheirWindows1252Text)
+{
+    QDir().mkpath(logStore.dataFolder());
+    QFile file(logStore.dataFolder() + QStringLiteral("/charlie_SYSTEM.LOG"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("error|d|t|Dienst\x96Manager|41|u|c|K\xf6ln: \x80 100, \x93zitiert\x94\r\n");
+    file.close();
+    const QString message = QString::fromUtf16(u"K\u00f6ln: \u20ac 100, \u201czitiert\u201d");
+    startViewer();
+    addHosts({QStringLiteral("CHARLIE")});
+    view(QStringLiteral("CHARLIE"));
+
+    EXPECT_EQ(column("SystemList", 7), QStringList{message});
+    EXPECT_EQ(column("SystemList", 3), QStringList{QString::fromUtf16(u"Dienst\u2013Manager")});
+    EXPECT_EQ(model("SystemList")->data(model("SystemList")->index(0, 7), Qt::DisplayRole).toString(), message);
+    EXPECT_EQ(totals(), "Total: 1 events    Ignored:0    Highlighted:0");
+
+    selectRow("SystemList", 0);
+    viewer()->listDoubleClick(list("SystemList"));
+    ASSERT_NE(viewer()->detailsWindow(), nullptr);
+    EXPECT_EQ(viewer()->detailsWindow()->findChild<LongTextBox*>(QStringLiteral("txtDesc"))->text(), message);
+    viewer()->detailsWindow()->close();
+
+    window->selectMainTab(1);
+    window->toolbarButtonClick(15);
+    const QString page = QString::fromUtf8(dataFile("tempop.html"));
+    EXPECT_TRUE(page.contains(QStringLiteral("<td colspan=8>") + message + QStringLiteral("</td>")));
 }
 
 TEST_F(LogViewerTest, SeveralSelectedHostsEmptyTheListsAndStillNameTheCurrentOne)

@@ -118,18 +118,18 @@ TEST_F(ReadLogFileTest, AlertsCountEveryEqualEntryAndPaintTheRow)
     EXPECT_FALSE(r.rows.row(3).highlighted);
 }
 
-TEST_F(ReadLogFileTest, LinesEndAtCrAndUndecodableLinesReadAsLatin1)
+TEST_F(ReadLogFileTest, LinesEndAtCrAndUndecodableLinesReadAsWindows1252)
 {
     store.writeRaw(QStringLiteral("PC1"), "system",
                    "error|d|t|s|1|u|c|first\nsecond\r"          // a lone LF stays in the message
-                   "Fehler|d|t|s|2|u|c|M\xe4rz\r\n"             // Latin-1
+                   "Fehler|d|t|s|2|u|c|M\xe4rz \x80 \x84\x81\x93\r\n"  // Windows-1252, 0x81 undefined
                    "\xc3\x9c" "berwachung|d|t|s|3|u|c|\xc3\xa9t\xc3\xa9\r\n"  // UTF-8, not a type
                    "warning|d|t|s|4|u|c|\xc3\xa9t\xc3\xa9\r\n"
                    "\xc3\xa9");    // one character is too short; no line end at the end
     const LogFileRead r = read("system", LogKind::System);
     EXPECT_EQ(r.records, 5);
     EXPECT_EQ(r.lastShownCount, 3);
-    EXPECT_EQ(column(r.rows, 7), (QStringList{"first\nsecond", QString::fromUtf16(u"M\u00e4rz"),
+    EXPECT_EQ(column(r.rows, 7), (QStringList{"first\nsecond", QString::fromUtf16(u"M\u00e4rz \u20ac \u201e\u0081\u201c"),
                                               QString::fromUtf16(u"\u00e9t\u00e9")}));
 }
 
