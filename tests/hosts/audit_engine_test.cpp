@@ -2,6 +2,7 @@
 #include "recording_services.h"
 #include "sim_hosts.h"
 #include "store_paths.h"
+#include "support/machine_needs.h"
 #include "wsman_client.h"
 
 #include <QDir>
@@ -10,8 +11,11 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <map>
+#include <string>
 
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -472,11 +476,15 @@ public:
     explicit SmallFileSystem(qint64 bytes)
     {
         QByteArray path = QDir::tempPath().toLocal8Bit() + "/corvatrix-small-XXXXXX";
-        if (!::mkdtemp(path.data()))
+        if (!::mkdtemp(path.data())) {
+            error_ = std::strerror(errno);
             return;
+        }
         path_ = QString::fromLocal8Bit(path);
         const QByteArray options = "size=" + QByteArray::number(bytes) + ",mode=0700";
         mounted_ = ::mount("tmpfs", path.constData(), "tmpfs", MS_NOSUID | MS_NODEV, options.constData()) == 0;
+        if (!mounted_)
+            error_ = std::strerror(errno);
     }
     ~SmallFileSystem()
     {
@@ -486,6 +494,7 @@ public:
             QDir(path_).removeRecursively();
     }
     bool mounted() const { return mounted_; }
+    std::string error() const { return error_; }
     QString path() const { return path_; }
     // Grows a filler file until only `room` bytes are left free.
     void leave(qint64 room) const
@@ -501,6 +510,7 @@ public:
 private:
     QString path_;
     bool mounted_ = false;
+    std::string error_;
 };
 
 // The disk fills up in the middle of an append: every host file stays byte
@@ -509,7 +519,7 @@ TEST_F(AuditTest, ADiskThatFillsDuringAnAppendLeavesEveryFileAsItWas)
 {
     SmallFileSystem disk(4 << 20);
     if (!disk.mounted())
-        GTEST_SKIP() << "a small file system cannot be mounted here (needs root)";
+        CORVATRIX_NEED_UNMET("a small file system cannot be mounted here (needs root): " + disk.error());
     hosts.addHost("alpha", {{"generate", 2000}, {"pageSize", 500}});
     start();
     settings.logFolder = disk.path() + QStringLiteral("/logs/");
