@@ -4,6 +4,7 @@
 #include "store_lock.h"
 #include "store_paths.h"
 #include "store_write_journal.h"
+#include "support/machine_needs.h"
 #include "wsman_client.h"
 
 #include <QDeadlineTimer>
@@ -16,10 +17,13 @@
 #include <QTemporaryDir>
 
 #include <condition_variable>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <thread>
+#include <string>
 
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -843,11 +847,15 @@ public:
     explicit SmallFileSystem(qint64 bytes)
     {
         QByteArray path = QDir::tempPath().toLocal8Bit() + "/corvatrix-small-XXXXXX";
-        if (!::mkdtemp(path.data()))
+        if (!::mkdtemp(path.data())) {
+            error_ = std::strerror(errno);
             return;
+        }
         path_ = QString::fromLocal8Bit(path);
         const QByteArray options = "size=" + QByteArray::number(bytes) + ",mode=0700";
         mounted_ = ::mount("tmpfs", path.constData(), "tmpfs", MS_NOSUID | MS_NODEV, options.constData()) == 0;
+        if (!mounted_)
+            error_ = std::strerror(errno);
     }
     ~SmallFileSystem()
     {
@@ -857,6 +865,7 @@ public:
             QDir(path_).removeRecursively();
     }
     bool mounted() const { return mounted_; }
+    std::string error() const { return error_; }
     QString path() const { return path_; }
     // Grows a filler file until only `room` bytes are left free.
     void leave(qint64 room) const
@@ -872,6 +881,7 @@ public:
 private:
     QString path_;
     bool mounted_ = false;
+    std::string error_;
 };
 
 // The disk fills up in the middle of an append: every host file stays byte
@@ -880,7 +890,7 @@ TEST_F(AuditTest, ADiskThatFillsDuringAnAppendLeavesEveryFileAsItWas)
 {
     SmallFileSystem disk(4 << 20);
     if (!disk.mounted())
-        GTEST_SKIP() << "a small file system cannot be mounted here (needs root)";
+        CORVATRIX_NEED_UNMET("a small file system cannot be mounted here (needs root): " + disk.error());
     hosts.addHost("alpha", {{"generate", 2000}, {"pageSize", 500}});
     start();
     settings.logFolder = disk.path() + QStringLiteral("/logs/");

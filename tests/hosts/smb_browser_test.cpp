@@ -7,7 +7,9 @@
 
 #include "network_browser.h"
 #include "smb_network.h"
+#include "support/machine_needs.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -50,7 +52,7 @@ class SmbBrowserTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        skipReason_ = SmbNetwork::unavailableReason();
+        skipReason_ = SmbNetwork::unavailableReason(&impossibleHere_);
         if (!skipReason_.isEmpty())
             return;
         QElapsedTimer clock;
@@ -100,8 +102,10 @@ protected:
 
     void SetUp() override
     {
-        if (!skipReason_.isEmpty())
+        if (impossibleHere_)
             GTEST_SKIP() << skipReason_.toStdString();
+        if (!skipReason_.isEmpty())
+            CORVATRIX_NEED_UNMET(skipReason_.toStdString());
         ASSERT_TRUE(setupError_.isEmpty()) << setupError_.toStdString();
     }
 
@@ -152,6 +156,7 @@ protected:
 
     static inline std::unique_ptr<SmbNetwork> network_;
     static inline QString skipReason_;
+    static inline bool impossibleHere_ = false;
     static inline QString setupError_;
 };
 
@@ -212,3 +217,16 @@ TEST_F(SmbBrowserTest, GivesNoListAndSaysWhy)
 
 }  // namespace
 }  // namespace corvatrix
+
+// One ctest entry runs every test here, so the exit code tells ctest the
+// whole: a failure fails it, else any skip shows it as skipped, not passed.
+int main(int argc, char** argv)
+{
+    constexpr int kSkipped = 77;  // SKIP_RETURN_CODE in CMakeLists.txt
+    ::testing::InitGoogleTest(&argc, argv);
+    QCoreApplication app(argc, argv);
+    const int result = RUN_ALL_TESTS();
+    if (result == 0 && ::testing::UnitTest::GetInstance()->skipped_test_count() > 0)
+        return kSkipped;
+    return result;
+}

@@ -1,5 +1,6 @@
 #include "smtp_mail.h"
 #include "smtp_server.h"
+#include "support/machine_needs.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -7,8 +8,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <functional>
+#include <string>
 #include <thread>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "qt_printers.h"
 
@@ -406,12 +414,33 @@ TEST_F(SmtpMailTest, StatusTellsTheExchangeInOrderWithoutThePassword)
     }
 }
 
+// Why nothing could listen on 127.0.0.1:25 here (bind()'s errno); 0 when it could.
+int port25Refusal()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0)
+        return errno;
+    const int on = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(25);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const int refusal = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 ? 0 : errno;
+    ::close(fd);
+    return refusal;
+}
+
 TEST_F(SmtpMailTest, ServerWithoutPortUsesPort25)
 {
+    const int refusal = port25Refusal();
+    if (refusal == EADDRINUSE)
+        GTEST_SKIP() << "another server listens on 127.0.0.1:25";
+    if (refusal != 0)
+        CORVATRIX_NEED_UNMET("cannot listen on 127.0.0.1:25 here (needs root): " + std::string(std::strerror(refusal)));
     SmtpServer server({.port = 25});
     QString error;
-    if (!server.start(&error))
-        GTEST_SKIP() << "cannot listen on 127.0.0.1:25 here: " << error.toStdString();
+    ASSERT_TRUE(server.start(&error)) << error.toStdString();
     const Sent sent = sendMail(messageTo(QStringLiteral("127.0.0.1")), QString());
     ASSERT_TRUE(sent.outcome.sent) << sent.outcome.reason.toStdString();
     EXPECT_EQ(sent.statuses.first(), QStringLiteral("Connecting to 127.0.0.1:25"));

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <ostream>
+#include <string>
+
 #include "qt_printers.h"
 
 namespace corvatrix {
@@ -39,6 +43,22 @@ struct Page {
     const char* context;
     bool endOfSequence;
 };
+
+// A page is known by its capture's file, in messages and in test names.
+void PrintTo(const Page& page, std::ostream* out) { *out << page.file; }
+
+std::string testNameOf(const ::testing::TestParamInfo<Page>& info)
+{
+    QString file = QString::fromLatin1(info.param.file);
+    if (file.endsWith(QLatin1String(".xml")))
+        file.chop(4);
+    std::string name = file.toStdString();
+    for (char& c : name) {
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    }
+    return name;
+}
 
 // Counted from the captures with an independent XML reader.
 const Page kPages[] = {
@@ -149,7 +169,7 @@ TEST_P(SamplePage, ReadsEveryItemWholeAndInPieces)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Captures, SamplePage, ::testing::ValuesIn(kPages));
+INSTANTIATE_TEST_SUITE_P(Captures, SamplePage, ::testing::ValuesIn(kPages), testNameOf);
 
 TEST(WsmanParser, OneByteAtATimeGivesTheSameValues)
 {

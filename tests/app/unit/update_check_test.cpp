@@ -172,13 +172,15 @@ bool makeTestPki(const QString& folder)
 
 class UpdateCheckServerTest : public ::testing::Test {
 protected:
+    // One web server for the suite; each test fails, rather than runs
+    // against nothing, when it did not come up.
     static void SetUpTestSuite()
     {
         folder_ = std::make_unique<QTemporaryDir>();
-        ASSERT_TRUE(folder_->isValid());
-        ASSERT_TRUE(QDir(folder_->path()).mkpath(QStringLiteral("downloads")));
-        server_ = std::make_unique<LoopbackHttpServer>();
-        ASSERT_TRUE(server_->startPlain(folder_->path())) << "http.server did not come up";
+        auto server = std::make_unique<LoopbackHttpServer>();
+        if (folder_->isValid() && QDir(folder_->path()).mkpath(QStringLiteral("downloads")) &&
+            server->startPlain(folder_->path()))
+            server_ = std::move(server);
     }
     static void TearDownTestSuite()
     {
@@ -186,11 +188,7 @@ protected:
         folder_.reset();
     }
 
-    void SetUp() override
-    {
-        if (!server_)
-            GTEST_SKIP() << "no server";
-    }
+    void SetUp() override { ASSERT_TRUE(server_) << "python3's http.server did not come up on 127.0.0.1"; }
 
     static void serveUpdateFile(const QByteArray& content)
     {

@@ -69,7 +69,7 @@ protected:
     {
         HostWindowFixture::SetUp();
         if (!down.valid())
-            GTEST_SKIP() << "port 135 of a loopback address cannot be bound (not root?)";
+            CORVATRIX_NEED_UNMET("port 135 of a loopback address cannot be bound (needs root)");
         for (const char* name : {"alpha", "beta", "gamma"})
             sims.addHost(name, {{"records", recordsOf(name)}, {"pageSize", 3}});
         QString error;

@@ -6,6 +6,8 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <cstring>
+
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
@@ -34,7 +36,11 @@ protected:
 // Marks a file immutable, so that not even root can delete it, while it lives.
 class ImmutableFile {
 public:
-    explicit ImmutableFile(const QString& path) : path_(QFile::encodeName(path)) { on_ = set(true); }
+    explicit ImmutableFile(const QString& path) : path_(QFile::encodeName(path))
+    {
+        on_ = set(true);
+        error_ = on_ ? 0 : errno;
+    }
     ~ImmutableFile()
     {
         if (on_)
@@ -43,6 +49,8 @@ public:
     ImmutableFile(const ImmutableFile&) = delete;
     ImmutableFile& operator=(const ImmutableFile&) = delete;
     bool on() const { return on_; }
+    bool unsupported() const { return test::fileSystemLacksFlag(error_); }
+    QString error() const { return QString::fromLocal8Bit(std::strerror(error_)); }
 
 private:
     bool set(bool immutable) const
@@ -54,12 +62,15 @@ private:
         bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
         flags = immutable ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
         done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        const int error = errno;
         ::close(fd);
+        errno = error;
         return done;
     }
 
     QByteArray path_;
     bool on_ = false;
+    int error_ = 0;
 };
 
 const QList<FileFilter> kTextFilters{{"Text File (*.txt)", "*.txt"}, {"All Files (*.*)", "*.*"}};
@@ -255,8 +266,11 @@ TEST_F(HostListTest, DeleteEventLogsTellsAFileThatStays)
         writeBytes(dataFile("SRV1", log), "x\r\n");
     writeBytes(dataFile("SRV2", "system"), "x\r\n");
     const ImmutableFile stuck(dataFile("SRV1", "system"));
+    if (!stuck.on() && stuck.unsupported())
+        GTEST_SKIP() << "this file system cannot make a file immutable: " << stuck.error().toStdString();
     if (!stuck.on())
-        GTEST_SKIP() << "this file system or user cannot make a file immutable";
+        CORVATRIX_NEED_UNMET("making a file immutable needs root (CAP_LINUX_IMMUTABLE): " +
+                             stuck.error().toStdString());
     addHosts({"SRV1", "SRV2"});
     selectRows({0, 1});
     trigger("dellogs");

@@ -8,6 +8,7 @@
 #include "host_status_cell.h"
 #include "hosts_controller.h"
 #include "report_list.h"
+#include "support/machine_needs.h"
 #include "support/main_window_fixture.h"
 
 #include <QAction>

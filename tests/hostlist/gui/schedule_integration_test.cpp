@@ -41,7 +41,7 @@ protected:
     {
         HostWindowFixture::SetUp();
         if (!down.valid())
-            GTEST_SKIP() << "port 135 of a loopback address cannot be bound (not root?)";
+            CORVATRIX_NEED_UNMET("port 135 of a loopback address cannot be bound (needs root)");
         sims.addHost("alpha", {{"records", QJsonArray{
                                                record("System", "Error", "2024-05-12T08:00:00-07:00", 41, "ALPHA"),
                                                record("Security", "Audit Failure", "2024-05-12T09:00:00-07:00", 529, "ALPHA-DC"),

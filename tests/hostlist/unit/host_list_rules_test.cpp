@@ -5,12 +5,16 @@
 #include "store_paths.h"
 #include "store_write_journal.h"
 #include "stored_logs.h"
+#include "support/machine_needs.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -269,7 +273,9 @@ bool setImmutable(const QString& folder, bool on)
         flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
         done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
     }
+    const int error = errno;
     ::close(fd);
+    errno = error;
     return done;
 }
 
@@ -293,11 +299,16 @@ TEST(StoredLogs, DeleteRemovesALinkNotWhatItPointsTo)
     QDir().mkpath(QFileInfo(link).path());
     ASSERT_TRUE(QFile::link(target, link));
 
-    if (setImmutable(QFileInfo(link).path(), true)) {
+    const bool immutable = setImmutable(QFileInfo(link).path(), true);
+    const int immutableError = errno;
+    if (immutable) {
         const StoredLogDeletion refused = deleteStoredLog(logFolder, "SRV1", LogKind::System);
         setImmutable(QFileInfo(link).path(), false);
         EXPECT_EQ(refused.outcome, StoredLogDeletion::Outcome::Failed);
         EXPECT_EQ(ownerPermissions(target), readOnlyOwner) << "the target's mode is left alone";
+    } else if (!test::fileSystemLacksFlag(immutableError) && test::machineNeedsRequired()) {
+        ADD_FAILURE() << "making a folder immutable needs root (CAP_LINUX_IMMUTABLE): "
+                      << std::strerror(immutableError) << test::kMachineNeedRequired;
     }
 
     const StoredLogDeletion done = deleteStoredLog(logFolder, "SRV1", LogKind::System);
