@@ -366,6 +366,7 @@ bool WsmanResponseParser::feed(QByteArrayView bytes)
         return true;  // whatever follows the envelope is not read
     buffer_.clear();
     if (!prepass_.process(bytes, buffer_)) {
+        refused_ = true;
         fail(prepass_.errorString());
         return false;
     }
@@ -380,7 +381,8 @@ bool WsmanResponseParser::finish()
     if (!complete_) {
         buffer_.clear();
         if (!prepass_.finish(buffer_)) {
-            fail(prepass_.errorString());
+            refused_ = true;
+        fail(prepass_.errorString());
             return false;
         }
         read();
@@ -420,6 +422,7 @@ bool WsmanResponseParser::step()
         // The pre-pass read the bytes as UTF-8; an encoding it cannot follow is refused.
         const QStringView declared = reader_.documentEncoding();
         if (!declared.isEmpty() && !readsAsBytes(declared)) {
+            refused_ = true;
             fail(QStringLiteral("The host's answer is in an unsupported character encoding (%1)").arg(declared));
             return false;
         }

@@ -127,6 +127,9 @@ public:
     bool finish();
 
     bool failed() const { return failed_; }
+    // Failed on a page refused before it was read (see XmlPrepass) or for its
+    // declared encoding, rather than on malformed XML.
+    bool refused() const { return refused_; }
     bool stopped() const { return stopped_; }
     bool complete() const { return complete_; }
     QString errorString() const { return error_; }
@@ -174,6 +177,7 @@ private:
     QByteArray buffer_;
     std::vector<Frame> stack_;
     bool failed_ = false;
+    bool refused_ = false;
     bool stopped_ = false;
     bool complete_ = false;
     bool started_ = false;

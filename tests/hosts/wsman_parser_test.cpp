@@ -361,6 +361,7 @@ TEST(WsmanParser, RejectsWhatIsNotOneWholeEnvelope)
         EXPECT_TRUE(parser.failed());
         EXPECT_FALSE(parser.errorString().isEmpty());
         EXPECT_FALSE(store.hasOpenObject());
+        EXPECT_EQ(parser.refused(), bytes.startsWith("<!DOCTYPE")) << bytes.left(80).toStdString();
     }
 }
 
@@ -418,6 +419,7 @@ TEST(WsmanParser, RefusesPagesThatWouldCostTheReaderQuadraticTime)
             WmiObjectStore store;
             WsmanResponseParser parser(&store);
             EXPECT_FALSE(parse(page, parser, chunk)) << page.left(120).toStdString();
+            EXPECT_TRUE(parser.refused());
             EXPECT_TRUE(parser.errorString().contains(QLatin1StringView(error)))
                 << parser.errorString().toStdString() << " for " << page.left(120).toStdString();
             EXPECT_FALSE(store.hasOpenObject());
