@@ -555,6 +555,8 @@ private:
                     *faultOut = faultParser.fault();
                 return faultParser.fault()->description();
             }
+            if (faultParser.refused())
+                return faultParser.errorString();
         }
         switch (status) {
         case 401:

@@ -2,6 +2,10 @@
 
 #include "wsman_datetime.h"
 
+#include <QStringConverter>
+
+#include <cstring>
+
 namespace corvatrix {
 
 namespace {
@@ -11,6 +15,16 @@ constexpr int kMaxDepth = 64;
 bool isSoapEnvelopeNs(QStringView ns)
 {
     return ns == QLatin1StringView(wsman_ns::kSoap12) || ns == QLatin1StringView(wsman_ns::kSoap11);
+}
+
+// Encodings in which every byte below 0x80 is the ASCII character.
+bool readsAsBytes(QStringView encoding)
+{
+    const auto known = QStringConverter::encodingForName(encoding.toLatin1().constData());
+    if (known)
+        return *known == QStringConverter::Utf8 || *known == QStringConverter::Latin1;
+    return encoding.compare(u"US-ASCII", Qt::CaseInsensitive) == 0
+        || encoding.compare(u"ASCII", Qt::CaseInsensitive) == 0;
 }
 
 bool nsIs(QStringView ns, const char* uri) { return ns == QLatin1StringView(uri); }
@@ -40,31 +54,132 @@ QString WsmanFault::description() const
     return out;
 }
 
-void CrPreserver::process(QByteArrayView input, QByteArray& out)
+void XmlPrepass::refuse(const QString& why)
 {
-    QByteArray head;
-    if (!decided_) {
-        head_.append(input.data(), input.size());
-        if (head_.size() < 2)
-            return;
-        const auto a = static_cast<unsigned char>(head_[0]);
-        const auto b = static_cast<unsigned char>(head_[1]);
-        passThrough_ = a == 0 || b == 0 || a == 0xFE || a == 0xFF;
-        decided_ = true;
-        head = std::move(head_);
-        head_.clear();
-        input = head;
+    if (error_.isEmpty())
+        error_ = why;
+}
+
+bool XmlPrepass::process(QByteArrayView in, QByteArray& out)
+{
+    if (failed())
+        return false;
+    if (decided_) {
+        take(in, out);
+        return !failed();
     }
-    const char* const begin = input.data();
-    const char* const end = begin + input.size();
-    if (passThrough_) {
-        out.append(begin, end - begin);
+    // The reader tells the encoding from the first four bytes; so does this.
+    head_.append(in.data(), in.size());
+    if (head_.size() >= 4)
+        start(out);
+    return !failed();
+}
+
+bool XmlPrepass::finish(QByteArray& out)
+{
+    if (!failed() && !decided_ && !head_.isEmpty())
+        start(out);
+    return !failed();
+}
+
+void XmlPrepass::start(QByteArray& out)
+{
+    decided_ = true;
+    const QByteArray head = std::move(head_);
+    head_.clear();
+    const auto encoding = QStringConverter::encodingForData(head, u'<');
+    if (encoding && *encoding != QStringConverter::Utf8) {
+        // Handed on as UTF-8 behind a byte-order mark, which fixes the reader
+        // on UTF-8; the XML declaration naming the old encoding is dropped.
+        decoder_.emplace(*encoding);
+        bomPending_ = true;
+    } else if (head.startsWith("\xEF\xBB\xBF")) {
+        contentStart_ = 3;
+    }
+    take(head, out);
+}
+
+void XmlPrepass::take(QByteArrayView in, QByteArray& out)
+{
+    if (!decoder_) {
+        scan(in.data(), in.data() + in.size(), out);
         return;
     }
-    // Bytes are copied in spans; only a CR in element text is replaced.
+    const QString text = (*decoder_)(in);
+    if (decoder_->hasError()) {
+        refuse(QStringLiteral("Malformed response: incorrectly encoded content"));
+        return;
+    }
+    if (text.isEmpty())
+        return;
+    const QByteArray utf8 = text.toUtf8();
+    if (bomPending_) {
+        out.append("\xEF\xBB\xBF", 3);
+        bomPending_ = false;
+    }
+    scan(utf8.constData(), utf8.constData() + utf8.size(), out);
+}
+
+namespace {
+
+bool isXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+constexpr QByteArrayView kCommentOpener("<!--");
+constexpr QByteArrayView kCDataOpener("<![CDATA[");
+constexpr QByteArrayView kDeclarationOpener("<?xml");
+
+}  // namespace
+
+void XmlPrepass::countAttribute()
+{
+    betweenNames_ = true;
+    if (tagKind_ == TagKind::End)
+        return;  // malformed: the reader says so
+    if (++attributes_ > kMaxAttributes) {
+        refuse(QStringLiteral("The host's answer has an element with more than %1 attributes").arg(kMaxAttributes));
+        return;
+    }
+    const bool declaration = (nameLength_ == 5 && std::memcmp(name_, "xmlns", 5) == 0)
+        || (nameLength_ > 5 && std::memcmp(name_, "xmlns:", 6) == 0);
+    if (declaration && tagKind_ == TagKind::Start && inScope_ + ++declarations_ > kMaxNamespaces) {
+        refuse(QStringLiteral("The host's answer has an element with more than %1 namespace declarations in scope")
+                   .arg(kMaxNamespaces));
+    }
+}
+
+void XmlPrepass::closeTag()
+{
+    switch (tagKind_) {
+    case TagKind::Start:
+        if (last_ == '/')
+            break;  // empty element: its declarations end with it
+        ++depth_;
+        if (declarations_ > 0) {
+            scopes_.emplace_back(depth_, declarations_);
+            inScope_ += declarations_;
+        }
+        break;
+    case TagKind::End:
+        if (!scopes_.empty() && scopes_.back().first == depth_) {
+            inScope_ -= scopes_.back().second;
+            scopes_.pop_back();
+        }
+        if (depth_ > 0)
+            --depth_;
+        break;
+    case TagKind::Declaration:
+        break;
+    }
+}
+
+void XmlPrepass::scan(const char* const begin, const char* const end, QByteArray& out)
+{
+    // Bytes are handed on in spans; markup that is dropped or rewritten is
+    // held back until it is known.
     const char* span = begin;
     const char* p = begin;
-    while (p < end) {
+    const auto flush = [&] { out.append(span, p - span); };
+    while (p < end && !failed()) {
         switch (state_) {
         case State::Text:
             while (p < end && *p != '<' && *p != '\r')
@@ -73,47 +188,89 @@ void CrPreserver::process(QByteArrayView input, QByteArray& out)
                 break;
             if (*p == '\r') {
                 if (depth_ > 0) {
-                    out.append(span, p - span);
+                    flush();
                     out.append("&#13;", 5);
                     span = p + 1;
                 }
                 ++p;
                 break;
             }
-            ++p;
-            state_ = State::TagStart;
-            last_ = '<';
-            beforeLast_ = 0;
+            flush();
+            atContentStart_ = scanned_ + (p - begin) == contentStart_;
+            span = ++p;
+            state_ = State::MarkupStart;
             break;
-        case State::TagStart: {
-            const char c = *p++;
-            if (c == '/') {
-                tagKind_ = TagKind::End;
-                state_ = State::Tag;
-            } else if (c == '?') {
-                state_ = State::Pi;
-            } else if (c == '!') {
-                state_ = State::DeclStart;
-                declPrefix_.clear();
-            } else {
-                tagKind_ = TagKind::Start;
-                state_ = c == '>' ? State::Text : State::Tag;
+        case State::MarkupStart:
+            if (*p == '!' || *p == '?') {
+                opener_ = QByteArray("<") + *p;
+                state_ = *p == '!' ? State::Bang : State::PiTarget;
+                span = ++p;
+                break;
             }
+            // An element's tag; its first character is read with it.
+            out.append('<');
+            tagKind_ = *p == '/' ? TagKind::End : TagKind::Start;
+            attributes_ = declarations_ = 0;
+            betweenNames_ = true;
+            state_ = State::Tag;
+            break;
+        case State::Bang:
+            opener_.append(*p);
+            span = ++p;
+            if (opener_ == kCommentOpener) {
+                state_ = State::Comment;
+                last_ = beforeLast_ = 0;  // the opening dashes do not close it
+            } else if (opener_ == kCDataOpener) {
+                state_ = State::CData;
+                brackets_ = 0;
+            } else if (!kCommentOpener.startsWith(opener_) && !kCDataOpener.startsWith(opener_)) {
+                refuse(QStringLiteral("Malformed response: document type declarations are not allowed"));
+            }
+            break;
+        case State::PiTarget: {
+            const char c = *p;
+            opener_.append(c);
+            span = ++p;
+            if (opener_.size() <= kDeclarationOpener.size() && kDeclarationOpener.startsWith(opener_))
+                break;
+            if (opener_.size() == kDeclarationOpener.size() + 1 && isXmlSpace(c) && atContentStart_ && !decoder_) {
+                // The XML declaration: the reader takes the encoding from it.
+                out.append(opener_);
+                tagKind_ = TagKind::Declaration;
+                attributes_ = declarations_ = 0;
+                betweenNames_ = true;
+                state_ = State::Tag;
+                break;
+            }
+            state_ = State::Pi;
+            beforeLast_ = 0;
             last_ = c;
             break;
         }
         case State::Tag:
             while (p < end && *p != '>' && *p != '"' && *p != '\'') {
-                last_ = *p;
-                ++p;
+                const char c = *p++;
+                last_ = c;
+                if (c == '=') {
+                    countAttribute();
+                    if (failed())
+                        return;
+                } else if (isXmlSpace(c)) {
+                    betweenNames_ = true;
+                } else {
+                    if (betweenNames_) {
+                        nameLength_ = 0;
+                        betweenNames_ = false;
+                    }
+                    if (nameLength_ < int(sizeof name_))
+                        name_[nameLength_] = c;
+                    ++nameLength_;
+                }
             }
             if (p == end)
                 break;
             if (*p == '>') {
-                if (tagKind_ == TagKind::Start && last_ != '/')
-                    ++depth_;
-                else if (tagKind_ == TagKind::End && depth_ > 0)
-                    --depth_;
+                closeTag();
                 state_ = State::Text;
             } else {
                 quote_ = *p;
@@ -121,49 +278,69 @@ void CrPreserver::process(QByteArrayView input, QByteArray& out)
             }
             last_ = *p++;
             break;
-        case State::TagQuote:
-            while (p < end && *p != quote_)
-                ++p;
-            if (p == end)
+        case State::TagQuote: {
+            const auto* close = static_cast<const char*>(std::memchr(p, quote_, size_t(end - p)));
+            if (!close) {
+                p = end;
                 break;
-            last_ = *p++;
-            state_ = State::Tag;
-            break;
-        case State::DeclStart: {
-            const char c = *p++;
-            declPrefix_.append(c);
-            const QByteArrayView comment("--");
-            const QByteArrayView cdata("[CDATA[");
-            if (declPrefix_ == comment) {
-                state_ = State::Comment;
-                last_ = beforeLast_ = 0;  // the opening dashes do not close it
-            } else if (declPrefix_ == cdata) {
-                state_ = State::CData;
-                last_ = beforeLast_ = 0;
-            } else if (!comment.startsWith(declPrefix_) && !cdata.startsWith(declPrefix_)) {
-                tagKind_ = TagKind::Decl;
-                state_ = c == '>' ? State::Text : State::Tag;
-                last_ = c;
             }
+            p = close + 1;
+            last_ = quote_;
+            betweenNames_ = true;
+            state_ = State::Tag;
             break;
         }
         case State::Comment:
-        case State::CData:
         case State::Pi: {
-            const char c = *p++;
-            const bool closes = c == '>'
-                && ((state_ == State::Comment && last_ == '-' && beforeLast_ == '-')
-                    || (state_ == State::CData && last_ == ']' && beforeLast_ == ']')
-                    || (state_ == State::Pi && last_ == '?'));
-            beforeLast_ = last_;
-            last_ = c;
-            if (closes)
-                state_ = State::Text;
+            // Dropped: nothing in them is read.
+            const char dash = state_ == State::Comment ? '-' : '?';
+            while (p < end) {
+                const char c = *p++;
+                const bool closes = c == '>' && last_ == dash && (state_ == State::Pi || beforeLast_ == '-');
+                beforeLast_ = last_;
+                last_ = c;
+                if (closes) {
+                    state_ = State::Text;
+                    break;
+                }
+            }
+            span = p;
             break;
         }
+        case State::CData:
+            // Handed on as text: "<", "&" and ">" escaped, "]]>" ends it.
+            while (p < end) {
+                const char c = *p;
+                if (c != ']' && c != '>' && c != '<' && c != '&') {
+                    if (brackets_ > 0) {
+                        out.append(QByteArray(brackets_, ']'));
+                        brackets_ = 0;
+                    }
+                    ++p;
+                    continue;
+                }
+                flush();
+                span = ++p;
+                if (c == ']') {
+                    ++brackets_;
+                    continue;
+                }
+                if (c == '>' && brackets_ >= 2) {
+                    out.append(QByteArray(brackets_ - 2, ']'));
+                    brackets_ = 0;
+                    state_ = State::Text;
+                    break;
+                }
+                out.append(QByteArray(brackets_, ']'));
+                brackets_ = 0;
+                out.append(c == '>' ? "&gt;" : c == '<' ? "&lt;" : "&amp;");
+            }
+            break;
         }
     }
-    out.append(span, end - span);
+    if (!failed())
+        flush();
+    scanned_ += end - begin;
 }
 
 WsmanResponseParser::WsmanResponseParser(WmiObjectStore* items) : store_(items)
@@ -188,14 +365,12 @@ bool WsmanResponseParser::feed(QByteArrayView bytes)
     if (complete_)
         return true;  // whatever follows the envelope is not read
     buffer_.clear();
-    crs_.process(bytes, buffer_);
-    if (buffer_.isEmpty())
-        return true;
-    reader_.addData(buffer_);
-    while (!failed_ && !stopped_ && !complete_) {
-        if (!step())
-            break;
+    if (!prepass_.process(bytes, buffer_)) {
+        refused_ = true;
+        fail(prepass_.errorString());
+        return false;
     }
+    read();
     return !failed_ && !stopped_;
 }
 
@@ -204,11 +379,33 @@ bool WsmanResponseParser::finish()
     if (failed_ || stopped_)
         return false;
     if (!complete_) {
+        buffer_.clear();
+        if (!prepass_.finish(buffer_)) {
+            refused_ = true;
+        fail(prepass_.errorString());
+            return false;
+        }
+        read();
+        if (failed_ || stopped_)
+            return false;
+    }
+    if (!complete_) {
         fail(started_ ? QStringLiteral("The response ended before its end")
                       : QStringLiteral("The response is empty"));
         return false;
     }
     return true;
+}
+
+void WsmanResponseParser::read()
+{
+    if (buffer_.isEmpty())
+        return;
+    reader_.addData(buffer_);
+    while (!failed_ && !stopped_ && !complete_) {
+        if (!step())
+            break;
+    }
 }
 
 // Reads one token; false when more bytes are needed.
@@ -221,6 +418,16 @@ bool WsmanResponseParser::step()
             return false;
         fail(QStringLiteral("Malformed response: %1").arg(reader_.errorString()));
         return false;
+    case QXmlStreamReader::StartDocument: {
+        // The pre-pass read the bytes as UTF-8; an encoding it cannot follow is refused.
+        const QStringView declared = reader_.documentEncoding();
+        if (!declared.isEmpty() && !readsAsBytes(declared)) {
+            refused_ = true;
+            fail(QStringLiteral("The host's answer is in an unsupported character encoding (%1)").arg(declared));
+            return false;
+        }
+        return true;
+    }
     case QXmlStreamReader::DTD:
     case QXmlStreamReader::EntityReference:
         fail(QStringLiteral("Malformed response: document type declarations are not allowed"));

@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <QStringDecoder>
 #include <QXmlStreamReader>
 
 #include <functional>
@@ -44,26 +45,68 @@ struct WsmanFault {
     QString description() const;
 };
 
-// Keeps the host's own line breaks through XML parsing, which would turn CR LF
-// and a lone CR into LF: a raw CR inside element text becomes "&#13;". CRs in
-// markup, comments, CDATA and outside the root are left to the parser.
-class CrPreserver {
+// Reads a response's bytes before the XML reader does, so that the reader
+// gets only what it parses in time linear in the page's size, and keeps the
+// host's own line breaks:
+// - a raw CR inside element text becomes "&#13;" (XML parsing would turn CR LF
+//   and a lone CR into LF); CRs in markup, CDATA and outside the root are left
+//   to the reader;
+// - comments and processing instructions are dropped and CDATA sections become
+//   escaped text: the reader scans these again from their start whenever more
+//   bytes arrive;
+// - a document type declaration, a start tag with more than kMaxAttributes
+//   attributes, and more than kMaxNamespaces namespace declarations in scope
+//   are refused: the reader compares each attribute with every other one and
+//   looks each prefix up through every declaration in scope;
+// - a UTF-16 or UTF-32 body is handed on as UTF-8, so that what is counted
+//   here is what the reader reads.
+class XmlPrepass {
 public:
-    void process(QByteArrayView in, QByteArray& out);
+    static constexpr int kMaxAttributes = 64;
+    static constexpr int kMaxNamespaces = 64;
+
+    // Appends what the reader is to get to out; false once the page is refused.
+    bool process(QByteArrayView in, QByteArray& out);
+    // The end of the bytes: hands on what was held back to tell the encoding.
+    bool finish(QByteArray& out);
+    bool failed() const { return !error_.isEmpty(); }
+    QString errorString() const { return error_; }
 
 private:
-    enum class State { Text, TagStart, Tag, TagQuote, DeclStart, Comment, CData, Pi };
-    enum class TagKind { Start, End, Decl };
+    enum class State { Text, MarkupStart, Bang, PiTarget, Tag, TagQuote, Comment, CData, Pi };
+    enum class TagKind { Start, End, Declaration };
+
+    void start(QByteArray& out);
+    void take(QByteArrayView in, QByteArray& out);
+    void scan(const char* begin, const char* end, QByteArray& out);
+    void countAttribute();
+    void closeTag();
+    void refuse(const QString& why);
+
+    QByteArray head_;  // the first bytes, until the encoding is known
+    bool decided_ = false;
+    std::optional<QStringDecoder> decoder_;  // set for UTF-16 and UTF-32 bodies
+    bool bomPending_ = false;
+    qint64 scanned_ = 0;       // bytes given to scan() so far
+    qint64 contentStart_ = 0;  // where an XML declaration may stand
+    bool atContentStart_ = false;
+    QString error_;
+
     State state_ = State::Text;
     TagKind tagKind_ = TagKind::Start;
     char quote_ = 0;
     char last_ = 0;
     char beforeLast_ = 0;
-    QByteArray declPrefix_;
+    QByteArray opener_;  // "<!" and "<?" openings read so far
+    int brackets_ = 0;   // "]" held back in a CDATA section
     int depth_ = 0;
-    bool decided_ = false;
-    bool passThrough_ = false;  // UTF-16 bodies are given to the parser as they are
-    QByteArray head_;
+    int attributes_ = 0;       // of the start tag being read
+    int declarations_ = 0;     // namespace declarations of the start tag being read
+    int inScope_ = 0;          // namespace declarations of the open elements
+    std::vector<std::pair<int, int>> scopes_;  // depth and declarations of open elements that declare
+    char name_[6] = {};  // first characters of the attribute name being read
+    int nameLength_ = 0;
+    bool betweenNames_ = true;
 };
 
 class WsmanResponseParser {
@@ -84,6 +127,9 @@ public:
     bool finish();
 
     bool failed() const { return failed_; }
+    // Failed on a page refused before it was read (see XmlPrepass) or for its
+    // declared encoding, rather than on malformed XML.
+    bool refused() const { return refused_; }
     bool stopped() const { return stopped_; }
     bool complete() const { return complete_; }
     QString errorString() const { return error_; }
@@ -118,6 +164,7 @@ private:
     };
 
     void fail(const QString& message);
+    void read();
     bool step();
     void startElement();
     void endElement();
@@ -126,10 +173,11 @@ private:
     WmiObjectStore* store_;
     ItemHandler handler_;
     QXmlStreamReader reader_;
-    CrPreserver crs_;
+    XmlPrepass prepass_;
     QByteArray buffer_;
     std::vector<Frame> stack_;
     bool failed_ = false;
+    bool refused_ = false;
     bool stopped_ = false;
     bool complete_ = false;
     bool started_ = false;

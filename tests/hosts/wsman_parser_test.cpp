@@ -2,6 +2,8 @@
 #include "wsman_parser.h"
 
 #include <QFile>
+#include <QStringDecoder>
+#include <QStringEncoder>
 
 #include <gtest/gtest.h>
 
@@ -379,7 +381,167 @@ TEST(WsmanParser, RejectsWhatIsNotOneWholeEnvelope)
         EXPECT_TRUE(parser.failed());
         EXPECT_FALSE(parser.errorString().isEmpty());
         EXPECT_FALSE(store.hasOpenObject());
+        EXPECT_EQ(parser.refused(), bytes.startsWith("<!DOCTYPE")) << bytes.left(80).toStdString();
     }
+}
+
+QByteArray attributes(int count, const QByteArray& value = "v")
+{
+    QByteArray out;
+    for (int i = 0; i < count; ++i)
+        out += " a" + QByteArray::number(i) + "=\"" + value + '"';
+    return out;
+}
+
+QByteArray namespaces(int from, int count)
+{
+    QByteArray out;
+    for (int i = from; i < from + count; ++i)
+        out += " xmlns:q" + QByteArray::number(i) + "=\"urn:q\"";
+    return out;
+}
+
+// A page whose Message holds `message`, its event element carrying `extra`.
+QByteArray eventPage(const QByteArray& message, const QByteArray& extra = {})
+{
+    return pullPage("<p:E xmlns:p=\"urn:e\"" + extra + "><p:Message>" + message + "</p:Message></p:E>");
+}
+
+TEST(WsmanParser, RefusesPagesThatWouldCostTheReaderQuadraticTime)
+{
+    const QByteArray attributesError = "element with more than 64 attributes";
+    const QByteArray namespacesError = "more than 64 namespace declarations in scope";
+    const QByteArray doctypeError = "document type declarations are not allowed";
+    const QByteArray envelopeStart = pullPage("").left(pullPage("").indexOf("<n:Items>"));
+    const QByteArray attributeList =
+        "<!DOCTYPE s:Envelope [<!ATTLIST x" + QByteArray(" a CDATA \"v\"").repeated(1000) + ">]>";
+    // The envelope declares two namespaces, each event one: 65 attributes or
+    // declarations in all are one too many.
+    const std::pair<QByteArray, QByteArray> cases[] = {
+        {eventPage("x", attributes(64)), attributesError},
+        {pullPage("<p:E xmlns:p=\"urn:e\"" + attributes(100000) + "/>"), attributesError},
+        // Quotes hide '>' and '=' from the count, never real attributes.
+        {eventPage("x", attributes(64, "a>b='c'=d")), attributesError},
+        {eventPage("x", attributes(64, "")), attributesError},
+        {pullPage("<!-- it's -->" + QByteArray("<p:E xmlns:p=\"urn:e\"") + attributes(63) + " z=\"\"/><!-- ' -->"),
+         attributesError},
+        // Declarations in scope add up over the open elements.
+        {pullPage("<p:A xmlns:p=\"urn:p\"" + namespaces(0, 40) + "><p:B" + namespaces(40, 40) + "/></p:A>"),
+         namespacesError},
+        {pullPage("<p:A xmlns:p=\"urn:p\"" + namespaces(0, 62) + "/>"), namespacesError},
+        {attributeList + pullPage(""), doctypeError},
+        // The declared encoding must be one the bytes are read in.
+        {"<?xml version=\"1.0\" encoding=\"UTF-7\"?>" + pullPage(""), "unsupported character encoding (UTF-7)"},
+        {"<?xml version=\"1.0\" encoding=\"UTF-16\"?>" + pullPage(""), "unsupported character encoding (UTF-16)"},
+    };
+    for (const auto& [page, error] : cases) {
+        for (const qsizetype chunk : {qsizetype(0), qsizetype(1), qsizetype(4096)}) {
+            WmiObjectStore store;
+            WsmanResponseParser parser(&store);
+            EXPECT_FALSE(parse(page, parser, chunk)) << page.left(120).toStdString();
+            EXPECT_TRUE(parser.refused());
+            EXPECT_TRUE(parser.errorString().contains(QLatin1StringView(error)))
+                << parser.errorString().toStdString() << " for " << page.left(120).toStdString();
+            EXPECT_FALSE(store.hasOpenObject());
+        }
+    }
+
+    // Refused as soon as the count is passed: before the tag or the document
+    // type ends, so before the reader checks anything in it.
+    const std::pair<QByteArray, QByteArray> unfinished[] = {
+        {envelopeStart + "<n:Items><p:E xmlns:p=\"urn:e\"" + attributes(64), attributesError},
+        {envelopeStart + "<n:Items><p:E" + namespaces(0, 63), namespacesError},
+        {attributeList.left(100), doctypeError},
+    };
+    for (const auto& [bytes, error] : unfinished) {
+        WsmanResponseParser parser;
+        EXPECT_FALSE(parser.feed(bytes));
+        EXPECT_TRUE(parser.errorString().contains(QLatin1StringView(error))) << parser.errorString().toStdString();
+    }
+}
+
+TEST(WsmanParser, ReadsWhatIsJustWithinTheBounds)
+{
+    const std::pair<QByteArray, QString> cases[] = {
+        // 64 attributes whose values hold '=', '>' and the other quote.
+        {eventPage("x", attributes(63, "a>b='c'=d")), QStringLiteral("x")},
+        // Declarations leave scope with their element: 2 on the envelope, 62 here.
+        {pullPage(("<p:A xmlns:p=\"urn:p\"" + namespaces(0, 61) + "/>").repeated(3)), {}},
+        {eventPage("y", namespaces(0, 61)), QStringLiteral("y")},
+        // Attribute-like text in comments, processing instructions and CDATA.
+        {eventPage("a<!--" + attributes(100) + " ' -->b<?pi" + attributes(100) + "?>c<![CDATA[" + attributes(100, "")
+                   + "]]>"),
+         QStringLiteral("abc") + QString::fromLatin1(attributes(100, ""))},
+    };
+    for (const auto& [page, message] : cases) {
+        for (const qsizetype chunk : {qsizetype(0), qsizetype(1), qsizetype(7)}) {
+            WmiObjectStore store;
+            WsmanResponseParser parser(&store);
+            ASSERT_TRUE(parse(page, parser, chunk)) << parser.errorString().toStdString();
+            if (!message.isNull()) {
+                ASSERT_EQ(store.size(), 1);
+                EXPECT_EQ(store.object(0).text(u"Message"), message);
+            }
+        }
+    }
+}
+
+TEST(WsmanParser, CommentsProcessingInstructionsAndCDataReadAsText)
+{
+    const std::pair<QByteArray, QString> cases[] = {
+        {"a<!-- <p:Message>x</p:Message> - -->b", QStringLiteral("ab")},
+        {"a<?pi <x> ?>b<?xml-pi?>c", QStringLiteral("abc")},
+        {"<![CDATA[<a&b> ]]x]]]>", QStringLiteral("<a&b> ]]x]")},
+        {"<![CDATA[]]><![CDATA[>]]>", QStringLiteral(">")},
+        {"<![CDATA[]]]]><![CDATA[>]]>", QStringLiteral("]]>")},
+        {"a<![CDATA[b\nc]]>d", QStringLiteral("ab\ncd")},
+    };
+    for (const auto& [message, expected] : cases) {
+        for (const qsizetype chunk : {qsizetype(0), qsizetype(1)}) {
+            WmiObjectStore store;
+            WsmanResponseParser parser(&store);
+            ASSERT_TRUE(parse(eventPage(message), parser, chunk)) << message.toStdString() << ": "
+                                                                  << parser.errorString().toStdString();
+            ASSERT_EQ(store.size(), 1);
+            EXPECT_EQ(store.object(0).text(u"Message"), expected) << message.toStdString();
+        }
+    }
+}
+
+TEST(WsmanParser, ReadsOtherEncodingsAsTheirBytesSay)
+{
+    const QString message = QStringLiteral("caf\u00e9 \u65e5\r\nb");
+    const QByteArray page = "<?xml version=\"1.0\" encoding=\"ENCODING\"?>" + eventPage("MESSAGE");
+    const auto encoded = [&](const char* encoding, bool bom) {
+        QString text = QString::fromLatin1(page);
+        text.replace(QStringLiteral("ENCODING"), QLatin1StringView(encoding));
+        text.replace(QStringLiteral("MESSAGE"), message);
+        QStringEncoder encoder(encoding, bom ? QStringConverter::Flag::WriteBom : QStringConverter::Flag::Default);
+        return QByteArray(encoder(text));
+    };
+    const std::pair<QByteArray, QString> cases[] = {
+        {encoded("UTF-16LE", true), message},
+        {encoded("UTF-16BE", false), message},
+        {encoded("UTF-32LE", false), message},
+        {encoded("UTF-8", true), message},
+        // Latin-1 as declared.
+        {QByteArray(page).replace("ENCODING", "ISO-8859-1").replace("MESSAGE", "caf\xe9"), QStringLiteral("caf\u00e9")},
+    };
+    for (const auto& [bytes, expected] : cases) {
+        for (const qsizetype chunk : {qsizetype(0), qsizetype(1), qsizetype(3)}) {
+            WmiObjectStore store;
+            WsmanResponseParser parser(&store);
+            ASSERT_TRUE(parse(bytes, parser, chunk)) << bytes.left(8).toHex().toStdString() << ": "
+                                                     << parser.errorString().toStdString();
+            ASSERT_EQ(store.size(), 1);
+            EXPECT_EQ(store.object(0).text(u"Message"), expected) << bytes.left(8).toHex().toStdString();
+        }
+    }
+    // The count holds in any encoding.
+    QStringEncoder utf16(QStringConverter::Utf16LE);
+    WsmanResponseParser parser;
+    EXPECT_FALSE(parse(QByteArray(utf16(QString::fromLatin1(eventPage("x", attributes(64))))), parser));
+    EXPECT_TRUE(parser.errorString().contains(u"more than 64 attributes")) << parser.errorString().toStdString();
 }
 
 TEST(WsmanDateTime, FormsBecomeDmtfText)
