@@ -2,7 +2,10 @@
 
 #include <xlsxwriter.h>
 
+#include <QDir>
 #include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryFile>
 #include <QtEndian>
 
 #include <algorithm>
@@ -36,7 +39,33 @@ private:
     std::map<lxw_col_t, double> widths_;
 };
 
+// "XXXXXX" is where QTemporaryFile puts its six letters and digits.
+const QString kFilePattern = QStringLiteral("Corvatrix Analysis XXXXXX.xlsx");
+constexpr qint64 kKeptSeconds = 24 * 60 * 60;
+
 }  // namespace
+
+QString newAnalysisWorkbookFile(const QString& folder)
+{
+    if (!QDir().mkpath(folder))
+        return {};
+    QTemporaryFile reserved(QDir(folder).filePath(kFilePattern));
+    reserved.setAutoRemove(false);
+    if (!reserved.open())
+        return {};
+    return reserved.fileName();
+}
+
+void removeOldAnalysisWorkbooks(const QString& folder, const QDateTime& now)
+{
+    static const QRegularExpression ours(QStringLiteral("^Corvatrix Analysis [A-Za-z0-9]{6}\\.xlsx$"));
+    const QDir dir(folder);
+    const QFileInfoList files = dir.entryInfoList({QStringLiteral("Corvatrix Analysis *.xlsx")}, QDir::Files);
+    for (const QFileInfo& file : files) {
+        if (ours.match(file.fileName()).hasMatch() && file.lastModified().secsTo(now) >= kKeptSeconds)
+            QFile::remove(file.filePath());
+    }
+}
 
 bool writeAnalysisWorkbook(const QString& path, const QList<AnalysisSheet>& sheets, QString* error)
 {
