@@ -9,6 +9,7 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 
 namespace corvatrix {
@@ -28,6 +29,13 @@ public:
     {
         double& width = widths_[column];
         width = std::max(width, double(text.size()) * 1.1 + 2);
+    }
+    // Wider than pixels, as libxlsxwriter turns a width w of at least 1 into
+    // int(w * 7 + 0.5) + 5 pixels.
+    void widerThan(lxw_col_t column, double pixels)
+    {
+        double& width = widths_[column];
+        width = std::max(width, std::ceil((pixels - 5) / 7) + 1);
     }
     void apply(lxw_worksheet* sheet) const
     {
@@ -95,8 +103,16 @@ bool writeAnalysisWorkbook(const QString& path, const QList<AnalysisSheet>& shee
             lxw_image_options options{};
             // A tall picture is scaled down to the rows above the tables.
             const QByteArray& bmp = sheet.chartPicture;
-            const int height = bmp.size() >= 26 ? std::abs(qFromLittleEndian<qint32>(bmp.constData() + 22)) : 0;
-            options.x_scale = options.y_scale = height > kPictureHeight ? kPictureHeight / height : 1.0;
+            const bool header = bmp.size() >= 26;
+            const int width = header ? std::abs(qFromLittleEndian<qint32>(bmp.constData() + 18)) : 0;
+            const int height = header ? std::abs(qFromLittleEndian<qint32>(bmp.constData() + 22)) : 0;
+            const double scale = height > kPictureHeight ? kPictureHeight / height : 1.0;
+            options.x_scale = options.y_scale = scale;
+            // The picture is anchored by the cells its corners lie in; a
+            // reader that measures columns with fonts of its own (LibreOffice
+            // without Calibri's metrics) would stretch one that spans several.
+            // Inside the first column it keeps its size and aspect everywhere.
+            widths.widerThan(0, width * scale);
             const lxw_error inserted = worksheet_insert_image_buffer_opt(
                 ws, 0, 0, reinterpret_cast<const unsigned char*>(bmp.constData()), size_t(bmp.size()), &options);
             if (inserted != LXW_NO_ERROR) {

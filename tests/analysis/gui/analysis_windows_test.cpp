@@ -210,6 +210,7 @@ QString readText(const QString& path)
 
 // What read_workbook.py tells of a workbook.
 const char* const kWorkbookType = "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet";
+constexpr int kEmuPerPixel = 9525;
 
 QJsonObject readWorkbook(const QString& path)
 {
@@ -310,8 +311,26 @@ TEST_F(AnalysisWindowsTest, SpreadsheetExportWritesANewWorkbookOfTheSummary)
     book = readWorkbook(after);
     sheets = book.value("sheets").toArray();
     ASSERT_EQ(sheets.size(), 3);
-    for (const QJsonValue& sheet : sheets)
-        EXPECT_EQ(sheet.toObject().value("pictures").toInt(), 1) << sheet.toObject().value("name").toString().toStdString();
+    for (const QJsonValue& value : sheets) {
+        const QJsonObject sheet = value.toObject();
+        const std::string name = sheet.value("name").toString().toStdString();
+        ASSERT_EQ(sheet.value("pictures").toInt(), 1) << name;
+        // At its own size and aspect, and inside column A, so that a reader
+        // measuring the columns with fonts of its own cannot stretch it.
+        const QJsonObject picture = sheet.value("anchors").toArray().at(0).toObject();
+        const QJsonArray from = picture.value("from").toArray();
+        const QJsonArray to = picture.value("to").toArray();
+        const QJsonArray ext = picture.value("ext").toArray();
+        const QJsonArray pixels = picture.value("pixels").toArray();
+        ASSERT_EQ(pixels.size(), 2) << name;
+        const double scale = std::min(1.0, 220.0 / pixels[1].toDouble());
+        EXPECT_NEAR(ext[0].toDouble() / kEmuPerPixel, pixels[0].toDouble() * scale, 1.0) << name;
+        EXPECT_NEAR(ext[1].toDouble() / kEmuPerPixel, pixels[1].toDouble() * scale, 1.0) << name;
+        EXPECT_EQ(from, (QJsonArray{0, 0, 0, 0})) << name;
+        EXPECT_EQ(to[0].toInt(), 0) << name << ": the right edge lies in column A";
+        EXPECT_EQ(to[1].toInt(), ext[0].toInt()) << name;
+        EXPECT_EQ(to[2].toInt() * 20 * kEmuPerPixel + to[3].toInt(), ext[1].toInt()) << name << ": rows of 20 pixels";
+    }
 
     const QJsonObject system = sheets[1].toObject();
     cells = system.value("cells").toObject();
