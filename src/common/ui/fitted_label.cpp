@@ -56,10 +56,16 @@ int FittedLabel::effectiveIndent() const
     return frameWidth() > 0 ? fontMetrics().horizontalAdvance(u'x') / 2 : 0;
 }
 
+int FittedLabel::horizontalOverhead() const
+{
+    // The frame and contents margins, whatever the present size.
+    const int frame = width() - contentsRect().width();
+    return frame + 2 * margin() + effectiveIndent();
+}
+
 int FittedLabel::textWidth(int widgetWidth) const
 {
-    const int frame = width() - contentsRect().width();
-    return std::max(1, widgetWidth - frame - 2 * margin() - effectiveIndent());
+    return std::max(1, widgetWidth - horizontalOverhead());
 }
 
 int FittedLabel::extraHeight() const
@@ -114,16 +120,14 @@ QSize FittedLabel::sizeHint() const
     int natural = 0;
     for (const QString& line : withLineSeparators(text()).split(QChar::LineSeparator))
         natural = std::max(natural, metrics.horizontalAdvance(line));
-    const int overhead = width() - textWidth(width());
-    const int hint = std::min(natural, kHintChars * metrics.averageCharWidth()) + overhead;
+    const int hint = std::min(natural, kHintChars * metrics.averageCharWidth()) + horizontalOverhead();
     return {hint, heightForWidth(hint)};
 }
 
 QSize FittedLabel::minimumSizeHint() const
 {
     const QFontMetrics metrics = fontMetrics();
-    const int overhead = width() - textWidth(width());
-    return {kMinimumChars * metrics.averageCharWidth() + overhead, metrics.height() + extraHeight()};
+    return {kMinimumChars * metrics.averageCharWidth() + horizontalOverhead(), metrics.height() + extraHeight()};
 }
 
 bool FittedLabel::isElided() const

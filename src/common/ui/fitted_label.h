@@ -40,6 +40,7 @@ private:
     };
     Lines linesFor(int textWidth) const;
     int effectiveIndent() const;
+    int horizontalOverhead() const;
     int textWidth(int widgetWidth) const;
     int extraHeight() const;
 
