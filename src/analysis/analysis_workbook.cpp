@@ -2,10 +2,14 @@
 
 #include <xlsxwriter.h>
 
+#include <QDir>
 #include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryFile>
 #include <QtEndian>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 
 namespace corvatrix {
@@ -26,6 +30,13 @@ public:
         double& width = widths_[column];
         width = std::max(width, double(text.size()) * 1.1 + 2);
     }
+    // Wider than pixels, as libxlsxwriter turns a width w of at least 1 into
+    // int(w * 7 + 0.5) + 5 pixels.
+    void widerThan(lxw_col_t column, double pixels)
+    {
+        double& width = widths_[column];
+        width = std::max(width, std::ceil((pixels - 5) / 7) + 1);
+    }
     void apply(lxw_worksheet* sheet) const
     {
         for (const auto& [column, width] : widths_)
@@ -36,7 +47,33 @@ private:
     std::map<lxw_col_t, double> widths_;
 };
 
+// "XXXXXX" is where QTemporaryFile puts its six letters and digits.
+const QString kFilePattern = QStringLiteral("Corvatrix Analysis XXXXXX.xlsx");
+constexpr qint64 kKeptSeconds = 24 * 60 * 60;
+
 }  // namespace
+
+QString newAnalysisWorkbookFile(const QString& folder)
+{
+    if (!QDir().mkpath(folder))
+        return {};
+    QTemporaryFile reserved(QDir(folder).filePath(kFilePattern));
+    reserved.setAutoRemove(false);
+    if (!reserved.open())
+        return {};
+    return reserved.fileName();
+}
+
+void removeOldAnalysisWorkbooks(const QString& folder, const QDateTime& now)
+{
+    static const QRegularExpression ours(QStringLiteral("^Corvatrix Analysis [A-Za-z0-9]{6}\\.xlsx$"));
+    const QDir dir(folder);
+    const QFileInfoList files = dir.entryInfoList({QStringLiteral("Corvatrix Analysis *.xlsx")}, QDir::Files);
+    for (const QFileInfo& file : files) {
+        if (ours.match(file.fileName()).hasMatch() && file.lastModified().secsTo(now) >= kKeptSeconds)
+            QFile::remove(file.filePath());
+    }
+}
 
 bool writeAnalysisWorkbook(const QString& path, const QList<AnalysisSheet>& sheets, QString* error)
 {
@@ -66,8 +103,16 @@ bool writeAnalysisWorkbook(const QString& path, const QList<AnalysisSheet>& shee
             lxw_image_options options{};
             // A tall picture is scaled down to the rows above the tables.
             const QByteArray& bmp = sheet.chartPicture;
-            const int height = bmp.size() >= 26 ? std::abs(qFromLittleEndian<qint32>(bmp.constData() + 22)) : 0;
-            options.x_scale = options.y_scale = height > kPictureHeight ? kPictureHeight / height : 1.0;
+            const bool header = bmp.size() >= 26;
+            const int width = header ? std::abs(qFromLittleEndian<qint32>(bmp.constData() + 18)) : 0;
+            const int height = header ? std::abs(qFromLittleEndian<qint32>(bmp.constData() + 22)) : 0;
+            const double scale = height > kPictureHeight ? kPictureHeight / height : 1.0;
+            options.x_scale = options.y_scale = scale;
+            // The picture is anchored by the cells its corners lie in; a
+            // reader that measures columns with fonts of its own (LibreOffice
+            // without Calibri's metrics) would stretch one that spans several.
+            // Inside the first column it keeps its size and aspect everywhere.
+            widths.widerThan(0, width * scale);
             const lxw_error inserted = worksheet_insert_image_buffer_opt(
                 ws, 0, 0, reinterpret_cast<const unsigned char*>(bmp.constData()), size_t(bmp.size()), &options);
             if (inserted != LXW_NO_ERROR) {

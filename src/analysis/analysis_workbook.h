@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -24,5 +25,17 @@ struct AnalysisSheet {
 // table beside them, every value as text, each column as wide as its
 // longest text. False with the reason in *error.
 bool writeAnalysisWorkbook(const QString& path, const QList<AnalysisSheet>& sheets, QString* error);
+
+// The workbook's MIME type, to ask the desktop what opens it.
+inline constexpr char kAnalysisWorkbookType[] = "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet";
+
+// Makes a new empty file for a workbook in folder, with a name no earlier
+// export used (the spreadsheet application may still have one open).
+// Empty when it cannot.
+QString newAnalysisWorkbookFile(const QString& folder);
+
+// Removes the workbooks that newAnalysisWorkbookFile made in folder and that
+// were last written a day or more before now; other files stay.
+void removeOldAnalysisWorkbooks(const QString& folder, const QDateTime& now);
 
 }  // namespace corvatrix

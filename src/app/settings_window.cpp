@@ -2,6 +2,7 @@
 
 #include "background_work.h"
 #include "event_record.h"
+#include "fitted_label.h"
 #include "pickers.h"
 #include "qt_services.h"
 #include "services.h"
@@ -92,10 +93,8 @@ void SettingsWindow::build()
     }
     outer->addLayout(stack, 1);
 
-    st1_ = new QLabel(this);
+    st1_ = FittedLabel::statusLine(this);
     st1_->setObjectName(QStringLiteral("st1"));
-    st1_->setFrameShape(QFrame::Panel);
-    st1_->setFrameShadow(QFrame::Sunken);
     st1_->setMinimumHeight(20);
     outer->addWidget(st1_);
 

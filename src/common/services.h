@@ -68,6 +68,10 @@ public:
     virtual ~ShellOpener() = default;
     // False when the desktop has nothing to hand it to.
     virtual bool open(const QUrl& url, Show show = Show::Normal) = 0;
+    // Whether the desktop has an application for files of this MIME type.
+    // It may start a helper program and wait for it: call it off the window
+    // thread.
+    virtual bool hasApplicationFor(const QString& mimeType) = 0;
 };
 
 }  // namespace corvatrix

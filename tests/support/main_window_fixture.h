@@ -45,6 +45,7 @@ protected:
     QTemporaryDir dir;
     ScriptedPrompts prompts;
     RecordingShellOpener shell;
+    ShellOpener* desktopShell = nullptr;  // the real desktop in its place, when set
     TableHttpGet http;
     std::unique_ptr<SmtpMailSender> mail;
     ScriptedBrowser browser;
@@ -71,7 +72,7 @@ protected:
         c.dataFolder = dataFolder();
         c.settingsPath = settingsPath();
         c.prompts = &prompts;
-        c.shell = &shell;
+        c.shell = desktopShell ? desktopShell : &shell;
         c.http = &http;
         // Made now, so that it takes the CA file a test has named.
         mail = std::make_unique<SmtpMailSender>();

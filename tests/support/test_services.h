@@ -97,8 +97,15 @@ public:
         opened.push_back({url, show});
         return canOpen;
     }
+    bool hasApplicationFor(const QString& mimeType) override
+    {
+        askedTypes.append(mimeType);
+        return hasApplication;
+    }
     std::vector<std::pair<QUrl, Show>> opened;
     bool canOpen = true;  // false: the desktop has nothing to open it with
+    QStringList askedTypes;
+    bool hasApplication = true;
 };
 
 }  // namespace corvatrix::test

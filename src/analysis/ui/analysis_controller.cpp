@@ -19,7 +19,6 @@
 
 #include <QCheckBox>
 #include <QDateTime>
-#include <QDir>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
@@ -28,7 +27,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStandardPaths>
-#include <QTemporaryFile>
 
 namespace corvatrix {
 
@@ -229,6 +227,12 @@ void AnalysisController::AnalysisExport()
         context_.prompts->message(QStringLiteral("Excel Components Missing.Cannot Export To Excel Sheet"),
                                   Prompts::Icon::Critical);
     };
+    // With nothing on the desktop to open a workbook, nothing is written.
+    ShellOpener* shell = context_.shell;
+    if (!context_.work->run([shell] { return shell->hasApplicationFor(QLatin1String(kAnalysisWorkbookType)); })) {
+        refuse();
+        return;
+    }
     const QString chartFile = joinPath(context_.dataFolder, QStringLiteral("Chart.bmp"));
     QList<AnalysisSheet> sheets;
     for (const Sheet& s : order) {
@@ -260,18 +264,13 @@ void AnalysisController::AnalysisExport()
         sheets.append(sheet);
     }
 
-    // A new file for every export: the spreadsheet application may still
-    // have the last one open.
     const QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
-    QDir().mkpath(cache);
-    QTemporaryFile reserved(joinPath(cache, QStringLiteral("Corvatrix Analysis XXXXXX.xlsx")));
-    reserved.setAutoRemove(false);
-    if (!reserved.open()) {
+    removeOldAnalysisWorkbooks(cache, QDateTime::currentDateTime());
+    const QString workbook = newAnalysisWorkbookFile(cache);
+    if (workbook.isEmpty()) {
         refuse();
         return;
     }
-    const QString workbook = reserved.fileName();
-    reserved.close();
     QString error;
     if (!writeAnalysisWorkbook(workbook, sheets, &error)) {
         QFile::remove(workbook);

@@ -4,11 +4,15 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QProcess>
+#include <QStandardPaths>
 
 namespace corvatrix {
 
 namespace {
 const QString kBoxTitle = QStringLiteral("Corvatrix");
+// The exit status of the xdg tools when they did what was asked and it failed.
+constexpr int kXdgActionFailed = 4;
 }
 
 Prompts::Answer QtPrompts::message(const QString& text, Icon icon, Buttons buttons)
@@ -74,8 +78,41 @@ std::optional<QString> QtPrompts::pickSaveFile(const QString& initialFolder, con
 
 bool DesktopShellOpener::open(const QUrl& url, Show)
 {
-    // The desktop decides the window state.
-    return QDesktopServices::openUrl(url);
+    // The desktop decides the window state. xdg-open is what Qt itself
+    // starts on a Linux desktop; starting it here makes it the same tool
+    // that hasApplicationFor asks, whichever window-system plugin runs.
+    const QString xdgOpen = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (xdgOpen.isEmpty())
+        return QDesktopServices::openUrl(url);
+    const QString target = url.isLocalFile() ? url.toLocalFile() : url.toString(QUrl::FullyEncoded);
+    QProcess opener;
+    opener.setProgram(xdgOpen);
+    opener.setArguments({target});
+    opener.setStandardInputFile(QProcess::nullDevice());
+    return opener.startDetached();
+}
+
+bool DesktopShellOpener::hasApplicationFor(const QString& mimeType)
+{
+    const QString xdgMime = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
+    if (xdgMime.isEmpty())
+        return true;
+    QProcess query;
+    query.setStandardInputFile(QProcess::nullDevice());
+    query.start(xdgMime, {QStringLiteral("query"), QStringLiteral("default"), mimeType});
+    // Desktops answer from their own databases, which can take a moment.
+    if (!query.waitForFinished(30000)) {
+        query.kill();
+        query.waitForFinished();
+        return true;
+    }
+    if (query.exitStatus() != QProcess::NormalExit)
+        return true;
+    switch (query.exitCode()) {
+    case 0: return !QString::fromLocal8Bit(query.readAllStandardOutput()).trimmed().isEmpty();
+    case kXdgActionFailed: return false;  // asked, and none was found
+    default: return true;                 // the desktop could not be asked
+    }
 }
 
 WaitCursor::WaitCursor()

@@ -18,10 +18,14 @@ public:
                                         const QString& title) override;
 };
 
-// Opens files and addresses with the desktop's default application.
+// Opens files and addresses with the desktop's default application, through
+// the freedesktop.org tools (xdg-open, xdg-mime) where they are installed.
 class DesktopShellOpener : public ShellOpener {
 public:
     bool open(const QUrl& url, Show show) override;
+    // Asks xdg-mime for the type's default application. When the desktop
+    // cannot be asked, the answer is yes and opening decides.
+    bool hasApplicationFor(const QString& mimeType) override;
 };
 
 // The hourglass for the life of a command.

@@ -3,6 +3,7 @@
 #include "background_work.h"
 #include "directory_client.h"
 #include "enumerate_network_window.h"
+#include "fitted_label.h"
 #include "qt_services.h"
 
 #include <QComboBox>
@@ -78,10 +79,8 @@ ActiveDirectoryWindow::ActiveDirectoryWindow(DirectoryFactory directory, Backgro
     listView1_->setObjectName(QStringLiteral("ListView1"));
     auto* header = new QLabel(QStringLiteral("Available Objects"), this);
     auto* command3 = button(this, "Command3", QStringLiteral("Add Listed Objects As Hosts"));
-    st1_ = new QLabel(this);
+    st1_ = FittedLabel::statusLine(this);
     st1_->setObjectName(QStringLiteral("st1"));
-    st1_->setFrameShape(QFrame::Panel);
-    st1_->setFrameShadow(QFrame::Sunken);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(frame1);

@@ -1,6 +1,7 @@
 #include "enumerate_network_window.h"
 
 #include "background_work.h"
+#include "fitted_label.h"
 #include "network_browser.h"
 #include "qt_services.h"
 #include "services.h"
@@ -27,10 +28,8 @@ EnumerateNetworkWindow::EnumerateNetworkWindow(NetworkBrowser& browser, Backgrou
     listView1_->setObjectName(QStringLiteral("ListView1"));
     command1_ = new QPushButton(QStringLiteral("Enumerate Workgroup"), this);
     command1_->setObjectName(QStringLiteral("Command1"));
-    st1_ = new QLabel(this);
+    st1_ = FittedLabel::statusLine(this);
     st1_->setObjectName(QStringLiteral("st1"));
-    st1_->setFrameShape(QFrame::Panel);
-    st1_->setFrameShadow(QFrame::Sunken);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(listView1_, 1);

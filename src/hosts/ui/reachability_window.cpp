@@ -1,5 +1,7 @@
 #include "reachability_window.h"
 
+#include "fitted_label.h"
+
 #include <QCloseEvent>
 #include <QGridLayout>
 #include <QLabel>
@@ -17,7 +19,7 @@ ReachabilityWindow::ReachabilityWindow(quint16 port, int delayMs, QWidget* paren
 
     attemptingLabel_ = new QLabel(QStringLiteral("Attempting"), this);
     attemptingLabel_->setObjectName(QStringLiteral("Label1"));
-    hostLabel_ = new QLabel(this);
+    hostLabel_ = new FittedLabel(1, this);
     hostLabel_->setObjectName(QStringLiteral("lblHostName"));
     statusLabel_ = new QLabel(QStringLiteral("Status:"), this);
     statusLabel_->setObjectName(QStringLiteral("Label2"));

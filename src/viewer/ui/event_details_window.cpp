@@ -2,6 +2,7 @@
 
 #include "event_list_model.h"
 #include "event_types.h"
+#include "fitted_label.h"
 #include "long_text_box.h"
 #include "qt_services.h"
 
@@ -52,10 +53,11 @@ QIcon clipboardIcon()
 
 QLabel* valueLabel(const char* name, QWidget* parent)
 {
-    auto* label = new QLabel(QStringLiteral("-"), parent);
+    // A stored field is shown as it is, even when it looks like markup, and
+    // a long one does not widen the window.
+    auto* label = new FittedLabel(1, parent);
+    label->setText(QStringLiteral("-"));
     label->setObjectName(QLatin1String(name));
-    // A stored field is shown as it is, even when it looks like markup.
-    label->setTextFormat(Qt::PlainText);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     label->setMinimumWidth(200);
     return label;

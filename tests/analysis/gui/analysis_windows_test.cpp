@@ -6,6 +6,8 @@
 #include "chart_control.h"
 #include "graph_window.h"
 #include "gui/viewer_fixture.h"
+#include "qt_services.h"
+#include "support/test_desktop.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -21,6 +23,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStandardPaths>
 #include <QUrl>
 
 using namespace corvatrix;
@@ -210,6 +213,9 @@ QString readText(const QString& path)
 }
 
 // What read_workbook.py tells of a workbook.
+const char* const kWorkbookType = "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet";
+constexpr int kEmuPerPixel = 9525;
+
 QJsonObject readWorkbook(const QString& path)
 {
     QProcess reader;
@@ -280,9 +286,11 @@ TEST_F(AnalysisWindowsTest, HtmlExportWritesTheShownListAsAPageAndOpensIt)
 
 TEST_F(AnalysisWindowsTest, SpreadsheetExportWritesANewWorkbookOfTheSummary)
 {
+    const test::TestDesktop desktop;  // the workbooks go to its cache folder
     startViewer();
     // Before any analysis: the headers, the charts' "0" and no code rows.
     click("Command7");
+    EXPECT_EQ(shell.askedTypes, QStringList{kWorkbookType});
     ASSERT_EQ(shell.opened.size(), 1u);
     const QString before = shell.opened[0].first.toLocalFile();
     QJsonObject book = readWorkbook(before);
@@ -307,8 +315,26 @@ TEST_F(AnalysisWindowsTest, SpreadsheetExportWritesANewWorkbookOfTheSummary)
     book = readWorkbook(after);
     sheets = book.value("sheets").toArray();
     ASSERT_EQ(sheets.size(), 3);
-    for (const QJsonValue& sheet : sheets)
-        EXPECT_EQ(sheet.toObject().value("pictures").toInt(), 1) << sheet.toObject().value("name").toString().toStdString();
+    for (const QJsonValue& value : sheets) {
+        const QJsonObject sheet = value.toObject();
+        const std::string name = sheet.value("name").toString().toStdString();
+        ASSERT_EQ(sheet.value("pictures").toInt(), 1) << name;
+        // At its own size and aspect, and inside column A, so that a reader
+        // measuring the columns with fonts of its own cannot stretch it.
+        const QJsonObject picture = sheet.value("anchors").toArray().at(0).toObject();
+        const QJsonArray from = picture.value("from").toArray();
+        const QJsonArray to = picture.value("to").toArray();
+        const QJsonArray ext = picture.value("ext").toArray();
+        const QJsonArray pixels = picture.value("pixels").toArray();
+        ASSERT_EQ(pixels.size(), 2) << name;
+        const double scale = std::min(1.0, 220.0 / pixels[1].toDouble());
+        EXPECT_NEAR(ext[0].toDouble() / kEmuPerPixel, pixels[0].toDouble() * scale, 1.0) << name;
+        EXPECT_NEAR(ext[1].toDouble() / kEmuPerPixel, pixels[1].toDouble() * scale, 1.0) << name;
+        EXPECT_EQ(from, (QJsonArray{0, 0, 0, 0})) << name;
+        EXPECT_EQ(to[0].toInt(), 0) << name << ": the right edge lies in column A";
+        EXPECT_EQ(to[1].toInt(), ext[0].toInt()) << name;
+        EXPECT_EQ(to[2].toInt() * 20 * kEmuPerPixel + to[3].toInt(), ext[1].toInt()) << name << ": rows of 20 pixels";
+    }
 
     const QJsonObject system = sheets[1].toObject();
     cells = system.value("cells").toObject();
@@ -337,13 +363,56 @@ TEST_F(AnalysisWindowsTest, SpreadsheetExportWritesANewWorkbookOfTheSummary)
     ASSERT_TRUE(bmp.open(QIODevice::ReadOnly));
     EXPECT_TRUE(bmp.read(2) == "BM");
 
-    // Nothing on the desktop opens a workbook: the message, and no file left.
+    // The desktop cannot start its opener: the message, and no file left.
     shell.canOpen = false;
     click("Command7");
     ASSERT_EQ(prompts.messages.size(), 1u);
     EXPECT_EQ(prompts.messages[0].text, "Excel Components Missing.Cannot Export To Excel Sheet");
     EXPECT_EQ(prompts.messages[0].icon, Prompts::Icon::Critical);
     EXPECT_FALSE(QFile::exists(shell.opened.back().first.toLocalFile()));
+}
+
+// The desktop's own answer: xdg-mime and xdg-open over a desktop of the
+// test's own, first without an application for workbooks, then with one.
+TEST_F(AnalysisWindowsTest, SpreadsheetExportAsksTheDesktopWhatOpensAWorkbook)
+{
+    test::TestDesktop desktop;
+    DesktopShellOpener realDesktop;
+    desktopShell = &realDesktop;
+    startViewer();
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+    ASSERT_TRUE(cache.startsWith(desktop.path("cache"))) << cache.toStdString();
+    const QString chart = dataFolder() + QStringLiteral("/Chart.bmp");
+
+    // Nothing opens a workbook: the message, and nothing written.
+    click("Command7");
+    ASSERT_EQ(prompts.messages.size(), 1u);
+    EXPECT_EQ(prompts.messages[0].text, "Excel Components Missing.Cannot Export To Excel Sheet");
+    EXPECT_EQ(prompts.messages[0].icon, Prompts::Icon::Critical);
+    EXPECT_FALSE(QFile::exists(chart));
+    EXPECT_TRUE(QDir(cache).entryList(QDir::Files).isEmpty());
+
+    // An application for workbooks is started on a new one; a workbook of an
+    // earlier export that is a day old goes, a younger one stays.
+    desktop.registerApplication(QLatin1String(kWorkbookType));
+    QDir().mkpath(cache);
+    const QString old = cache + QStringLiteral("/Corvatrix Analysis aB3xY9.xlsx");
+    const QString young = cache + QStringLiteral("/Corvatrix Analysis Zq81pT.xlsx");
+    for (const auto& [path, age] : {std::pair{old, 25}, {young, 23}}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(-age * 3600), QFileDevice::FileModificationTime));
+    }
+    click("Command7");
+    EXPECT_EQ(prompts.messages.size(), 1u);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !desktop.opened().isEmpty(); }, 20000));
+    const QStringList opened = desktop.opened();
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_TRUE(opened[0].startsWith(cache + QStringLiteral("/Corvatrix Analysis "))) << opened[0].toStdString();
+    EXPECT_EQ(readWorkbook(opened[0]).value("sheets").toArray().size(), 3);
+    EXPECT_TRUE(QFile::exists(chart));
+    EXPECT_FALSE(QFile::exists(old));
+    EXPECT_TRUE(QFile::exists(young));
 }
 
 // A ticked log without a stored file leaves a maximum of 0: an empty bar,

@@ -1,4 +1,5 @@
 #include "support/main_window_fixture.h"
+#include "support/window_fit.h"
 #include "up_down.h"
 
 #include <QCheckBox>
@@ -6,6 +7,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
@@ -242,4 +244,21 @@ TEST_F(SettingsWindowTest, PickersKeepTheirResultRules)
     prompts.setNextFileName(QStringLiteral("/etc/corvatrix/hosts.txt"));
     click("Command4");
     EXPECT_EQ(text("txtHosts"), "/etc/corvatrix/hosts.txt");
+}
+
+// The status line and the test mail's status list take text from outside (a
+// settings path, a mail server's answer): neither widens the window.
+TEST_F(SettingsWindowTest, LongStatusTextsKeepTheWindowOnASmallScreen)
+{
+    start();
+    form()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form()));
+    form()->selectTab(4);
+    const int width = form()->width();
+    const QString path = QStringLiteral("/home/") + QString(200, u'd') + QStringLiteral("/corvatrix.ini");
+    field<QLabel>("st1")->setText(QStringLiteral("Settings not saved: %1 is read-only").arg(path));
+    field<QListWidget>("lstStatus")->addItem(
+        QStringLiteral("Failed: 550 5.7.1 Client does not have permissions to send as this sender ") + path);
+    EXPECT_TRUE(test::fitsSmallScreen(form()));
+    EXPECT_EQ(form()->width(), width);
 }

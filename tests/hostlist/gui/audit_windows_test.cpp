@@ -1,8 +1,10 @@
 #include "host_test_support.h"
 
+#include "fitted_label.h"
 #include "host_text.h"
 #include "reachability_window.h"
 #include "store_paths.h"
+#include "support/window_fit.h"
 
 #include <QCalendarWidget>
 #include <QCheckBox>
@@ -81,6 +83,24 @@ TEST_F(AuditWindowsTest, ReachabilityWindowDecidesByItsTimerOnly)
         EXPECT_TRUE(QTest::qWaitFor([&] { return check.isNull(); }, 10000));
         EXPECT_EQ(verdict, c.verdict);
     }
+}
+
+// A host list can name a host of any length: the window that probes it stays
+// on a small screen and offers the whole name as the tooltip.
+TEST_F(AuditWindowsTest, ReachabilityWindowKeepsALongHostNameInside)
+{
+    const QString host = QString(300, u'h') + QStringLiteral(".corp.example");
+    QPointer<ReachabilityWindow> check = new ReachabilityWindow(closedPort(), 60000, window);
+    check->setHostName(host);
+    check->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(check));
+    EXPECT_TRUE(test::fitsSmallScreen(check));
+    EXPECT_LE(check->width(), 640);
+    EXPECT_EQ(check->hostName(), host);
+    auto* label = check->findChild<FittedLabel*>(QStringLiteral("lblHostName"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->shownToolTip(), host);
+    delete check;
 }
 
 TEST_F(AuditWindowsTest, FullAuditsWithNothingToDoProbeNothing)

@@ -5,6 +5,8 @@
 
 #include "active_directory_window.h"
 #include "enumerate_network_window.h"
+#include "fitted_label.h"
+#include "support/window_fit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -205,4 +207,48 @@ TEST_F(EnumerationWindowsTest, DirectoryFailuresShowTheirDescriptionAndKeepWhatW
     EXPECT_EQ(in<QListWidget>(ads, "ListView1")->count(), 1);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     ads->close();
+}
+
+// A long status text (a refused logon's reason, a path without a blank) never
+// widens a window: it wraps, the rest is cut short and read from the tooltip.
+TEST_F(EnumerationWindowsTest, LongStatusTextsKeepTheWindowsOnASmallScreen)
+{
+    const QString refused = QStringLiteral(
+        "The logon as \"CORP\\auditor\" to the directory server ldaps://dc01.branch-office.corp.example:636 failed: "
+        "Invalid credentials (49); 80090308: LdapErr: DSID-0C09044E, comment: AcceptSecurityContext error, data "
+        "52e, v4563. The account name or the password is wrong, or the account may not log on to the directory "
+        "from this computer; ask the domain's administrator to check the account, then try again.");
+    const QString unbroken = QStringLiteral("ldaps://") + QString(300, u'x') + QStringLiteral(".corp.example");
+
+    ActiveDirectoryWindow* ads = openDirectory();
+    ASSERT_TRUE(ads);
+    ASSERT_TRUE(test::fitsSmallScreen(ads));
+    const int width = ads->width();
+    auto* st1 = in<FittedLabel>(ads, "st1");
+    ASSERT_TRUE(st1);
+    for (const QString& reason : {refused, unbroken}) {
+        directory.answers = {{{}, false, reason}};
+        in<QPushButton>(ads, "Command1")->click();
+        EXPECT_EQ(ads->statusText(), reason) << "the whole text stays the status";
+        EXPECT_TRUE(test::fitsSmallScreen(ads));
+        EXPECT_EQ(ads->width(), width);
+        EXPECT_TRUE(st1->isElided());
+        EXPECT_EQ(st1->shownToolTip(), reason);
+    }
+    // A short one shows whole, on one line, without a tooltip.
+    directory.answers = {{{}, false, QStringLiteral("No such object")}};
+    in<QPushButton>(ads, "Command1")->click();
+    test::settleLayout(ads);
+    EXPECT_FALSE(st1->isElided());
+    EXPECT_EQ(st1->shownToolTip(), "");
+    EXPECT_EQ(st1->height(), st1->minimumSizeHint().height());
+    ads->close();
+
+    browser.workgroupList = {true, {"CORP"}, {}};
+    EnumerateNetworkWindow* form7 = openNetwork();
+    ASSERT_TRUE(form7);
+    in<QLabel>(form7, "st1")->setText(QStringLiteral("Enumerating ") + unbroken);
+    EXPECT_TRUE(test::fitsSmallScreen(form7));
+    EXPECT_LE(form7->width(), 300);
+    form7->close();
 }

@@ -1,6 +1,8 @@
 #include "event_details_window.h"
+#include "fitted_label.h"
 #include "gui/viewer_fixture.h"
 #include "long_text_box.h"
+#include "support/window_fit.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -283,4 +285,24 @@ TEST_F(EventDetailsTest, RowsBeyond32767StepLikeAnyOther)
     press("CmdUp");
     EXPECT_EQ(field("lblEventID"), "32768");
     EXPECT_EQ(status(), "");
+}
+
+// Fields read from a host can be of any length: the window stays on a small
+// screen, and a field cut short offers its whole text as its tooltip.
+TEST_F(EventDetailsTest, LongFieldsKeepTheWindowOnASmallScreen)
+{
+    const QByteArray source = "Microsoft-Windows-" + QByteArray(150, 'S');
+    const QByteArray user = "CORP\\" + QByteArray(150, 'u');
+    const QByteArray computer = QByteArray(150, 'c') + ".corp.example";
+    logStore.write(QStringLiteral("PC1"), "system", {"error|1/2/2024|t|" + source + "|7|" + user + "|" + computer + "|m"});
+    startOnPc1();
+    open("SystemList", 0);
+    EXPECT_TRUE(test::fitsSmallScreen(details()));
+    EXPECT_LE(details()->width(), 640);
+    for (const auto& [name, text] : {std::pair{"lblSource", source}, {"lblUser", user}, {"lblComputer", computer}}) {
+        auto* label = details()->findChild<FittedLabel*>(QLatin1String(name));
+        ASSERT_NE(label, nullptr) << name;
+        EXPECT_EQ(label->text(), QLatin1String(text)) << name;
+        EXPECT_EQ(label->shownToolTip(), QLatin1String(text)) << name;
+    }
 }

@@ -17,6 +17,7 @@ public:
         shows.push_back(show);
         return true;
     }
+    bool hasApplicationFor(const QString&) override { return true; }
     QList<QUrl> urls;
     std::vector<Show> shows;
 };
