@@ -16,14 +16,14 @@
 #include <QSet>
 #include <QTemporaryDir>
 
-#include <condition_variable>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
-#include <thread>
 #include <string>
+#include <thread>
 
 #include <sys/mount.h>
 #include <sys/stat.h>
