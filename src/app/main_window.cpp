@@ -15,6 +15,7 @@
 #include "qt_services.h"
 #include "report_list.h"
 #include "search_analysis_page.h"
+#include "smtp_mail.h"
 #include "status_bar.h"
 #include "tab_keys.h"
 #include "type_images.h"
@@ -129,6 +130,8 @@ MainWindow::MainWindow(AppContext context, QWidget* parent)
     setWindowIcon(QIcon(QStringLiteral(":/icons/app.svg")));
     work_ = new BackgroundWork(this);
     work_->setMainWindow(this);
+    if (context_.mail)
+        context_.mail->setStopFlag(work_->stopFlag());
 
     for (int i = 1; i <= 2; ++i)
         tabImages_.append(QIcon(QStringLiteral(":/icons/tabs/%1.svg").arg(i)));

@@ -334,7 +334,7 @@ void SettingsWindow::SendMailToUser()
     }
     if (outcome.sent)
         addMailStatus(QStringLiteral("Mail Sent Successfully!"));
-    else
+    else if (!work.stopRequested())  // stopped: the window is closing
         prompts_.message(QStringLiteral("Your attempt to send mail failed for the following reason(s): \r\n")
                              + outcome.reason,
                          Prompts::Icon::Critical);

@@ -364,8 +364,15 @@ struct Attempt {
 
 // One SMTP session. Without a logon STARTTLS is taken when offered; with
 // one, the session insists on TLS before the logon goes out.
+// Ends the transfer once the stop flag is set.
+int onProgress(void* stop, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    const auto* flag = static_cast<const std::atomic<bool>*>(stop);
+    return flag && flag->load() ? 1 : 0;
+}
+
 Attempt sendOnce(const PreparedMail& mail, const QByteArray* user, const QByteArray* password,
-                 const MailStatus& status)
+                 const MailStatus& status, const std::atomic<bool>* stop)
 {
     Attempt attempt;
     CurlMail session;
@@ -384,6 +391,9 @@ Attempt sendOnce(const PreparedMail& mail, const QByteArray* user, const QByteAr
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
     curl_easy_setopt(curl, CURLOPT_TIMEOUT, kTotalTimeoutSeconds);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, session.errorBuffer);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &onProgress);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(stop));
     // QUIT and its reply within the transfer, not later when the handle goes.
     curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
@@ -552,7 +562,9 @@ MailOutcome SmtpMailSender::send(const MailMessage& message, const MailStatus& s
     // The logon goes out only to a server that asks for it, and only inside
     // TLS: first the mail without it, so a relay that takes mail without a
     // logon gets it that way, with or without TLS.
-    Attempt attempt = sendOnce(mail, nullptr, nullptr, status);
+    Attempt attempt = sendOnce(mail, nullptr, nullptr, status, stop_);
+    if (attempt.rc != CURLE_OK && stopRequested())
+        return failed(QStringLiteral("Stopped before the mail was sent"));
     const bool hasUser = !message.user.isEmpty();
     const bool logonRefused = attempt.code == 530;
     // A relay that refuses to pass on the mail of a sender without a logon
@@ -565,7 +577,7 @@ MailOutcome SmtpMailSender::send(const MailMessage& message, const MailStatus& s
             status(QStringLiteral("The mail server asks for a logon: connecting again to log on inside TLS"));
         const QByteArray user = message.user.toUtf8();
         QByteArray password = message.password.toUtf8();
-        attempt = sendOnce(mail, &user, &password, status);
+        attempt = sendOnce(mail, &user, &password, status, stop_);
         password.fill('\0');
     } else if (attempt.rc != CURLE_OK && logonRefused && !attempt.tls) {
         if (hasUser)
@@ -581,6 +593,8 @@ MailOutcome SmtpMailSender::send(const MailMessage& message, const MailStatus& s
                                      "Its reply: %2").arg(host, attempt.reply));
     }
 
+    if (attempt.rc != CURLE_OK && stopRequested())
+        return failed(QStringLiteral("Stopped before the mail was sent"));
     if (attempt.rc == CURLE_OK) {
         if (status)
             status(QStringLiteral("Message sent"));

@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <functional>
 
 namespace corvatrix {
@@ -33,6 +34,13 @@ public:
     virtual ~MailSender() = default;
     // Blocks until the mail is sent or has failed.
     virtual MailOutcome send(const MailMessage& message, const MailStatus& status) = 0;
+    // A mail under way ends unsent soon after the flag is set (the window
+    // that waits for it is closing).
+    void setStopFlag(const std::atomic<bool>* stop) { stop_ = stop; }
+
+protected:
+    bool stopRequested() const { return stop_ && stop_->load(); }
+    const std::atomic<bool>* stop_ = nullptr;
 };
 
 // libcurl over SMTP: STARTTLS whenever the server offers it. The mail goes

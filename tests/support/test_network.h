@@ -9,7 +9,9 @@
 #include <QHash>
 #include <QStringList>
 
+#include <atomic>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -19,18 +21,23 @@ class ScriptedBrowser : public NetworkBrowser {
 public:
     BrowseList workgroups() override
     {
+        if (during)
+            during();
         ++workgroupCalls;
         return workgroupList;
     }
     BrowseList servers(const QString& workgroup) override
     {
+        if (during)
+            during();
         asked.append(workgroup);
         return serverLists.value(workgroup, BrowseList{false, {}, QStringLiteral("no master browser")});
     }
     BrowseList workgroupList;
     QHash<QString, BrowseList> serverLists;
-    int workgroupCalls = 0;
+    std::atomic<int> workgroupCalls = 0;
     QStringList asked;
+    std::function<void()> during;  // runs where the browser would wait on the network
 };
 
 // Every directory client made answers from the same script.
@@ -44,6 +51,8 @@ public:
         }
         DirectoryListing children(const QString& path) override
         {
+            if (directory_.during)
+                directory_.during();
             directory_.paths.append(path);
             directory_.logons.push_back(logon_);
             if (directory_.answers.empty())
@@ -65,6 +74,7 @@ public:
 
     std::deque<DirectoryListing> answers;
     QStringList paths;
+    std::function<void()> during;  // runs where the client would wait on the directory
     std::vector<std::optional<DirectoryLogon>> logons;
 };
 

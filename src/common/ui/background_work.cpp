@@ -130,10 +130,11 @@ void BackgroundWork::finish(quint64 generation, int passesLeft)
 
     std::vector<QPointer<QObject>> deletes;
     deletes.swap(deleteLater_);
-    for (const QPointer<QObject>& object : deletes) {
-        if (object)
-            object->deleteLater();
-    }
+
+    // Deleted here rather than posted again: Qt drops a second deleteLater()
+    // of an object that has other events queued. Nothing runs on them now.
+    for (const QPointer<QObject>& object : deletes)
+        delete object.data();
     std::vector<QPointer<QWidget>> closes;
     closes.swap(closeLater_);
     std::vector<QPointer<QTimer>> missed;

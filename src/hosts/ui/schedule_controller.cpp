@@ -172,7 +172,7 @@ void ScheduleController::SendMailToEndUser(const QString& attachment, const QStr
         MailSender& mail = *context_.mail;
         outcome = context_.work->run([&] { return mail.send(message, [](const QString&) {}); });
     }
-    if (!outcome.sent)
+    if (!outcome.sent && !context_.work->stopRequested())
         context_.prompts->message(
             QStringLiteral("Your attempt to send mail failed for the following reason(s): \r\n") + outcome.reason,
             Prompts::Icon::Critical);

@@ -1,4 +1,5 @@
 #include "support/main_window_fixture.h"
+#include "support/window_system.h"
 #include "support/window_fit.h"
 #include "up_down.h"
 
@@ -11,6 +12,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
+#include <QTcpServer>
 #include <QTimer>
 
 using namespace corvatrix;
@@ -261,4 +263,42 @@ TEST_F(SettingsWindowTest, LongStatusTextsKeepTheWindowOnASmallScreen)
         QStringLiteral("Failed: 550 5.7.1 Client does not have permissions to send as this sender ") + path);
     EXPECT_TRUE(test::fitsSmallScreen(form()));
     EXPECT_EQ(form()->width(), width);
+}
+
+// The Settings window closed, from code or by the window system, while its
+// test mail waits on a server that never answers: the mail stops, the window
+// stays until its handler has ended and then goes, and no failure is shown.
+TEST_F(SettingsWindowTest, ClosingDuringTheTestMailStopsItAndClosesAfterIt)
+{
+    for (const bool windowSystem : {false, true}) {
+        SCOPED_TRACE(windowSystem ? "window system" : "from code");
+        QTcpServer silent;  // takes the connection, never greets
+        ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
+        if (!window)
+            start();
+        menuItem(QStringLiteral("settings"))->trigger();
+        QPointer<SettingsWindow> shown = form();
+        field<QLineEdit>("txtSmtpServer")->setText(QStringLiteral("127.0.0.1:%1").arg(silent.serverPort()));
+        field<QLineEdit>("txtSender")->setText(QStringLiteral("corvatrix@corp.test"));
+        field<QLineEdit>("txtRecipient")->setText(QStringLiteral("admin@corp.test"));
+        bool closed = false;
+        QObject::connect(&silent, &QTcpServer::newConnection, shown, [&] {
+            if (windowSystem)
+                test::requestClose(shown);
+            else
+                shown->close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            closed = true;
+        });
+        click("Command1");
+        EXPECT_TRUE(closed);
+        EXPECT_TRUE(shown) << "kept until the handler that waited for the mail has ended";
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            flushDeletes();
+            return shown.isNull();
+        }));
+        EXPECT_TRUE(prompts.messages.empty());
+        ASSERT_TRUE(window) << "the main window stays";
+        settle();
+    }
 }

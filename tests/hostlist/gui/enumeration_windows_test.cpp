@@ -13,6 +13,11 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 using namespace corvatrix;
 
@@ -251,4 +256,66 @@ TEST_F(EnumerationWindowsTest, LongStatusTextsKeepTheWindowsOnASmallScreen)
     EXPECT_TRUE(test::fitsSmallScreen(form7));
     EXPECT_LE(form7->width(), 300);
     form7->close();
+}
+
+// Form7 and frmADS closed or deleted from code while their work runs: each
+// goes only once its work has ended, and the code after the work runs on a
+// live window.
+TEST_F(EnumerationWindowsTest, AWindowClosedDuringItsWorkGoesOnlyOnceItHasEnded)
+{
+    struct Case {
+        const char* name;
+        bool directoryWindow;
+        bool deleteLater;
+    };
+    const Case cases[] = {{"Form7 closed", false, false},
+                          {"Form7 deleted", false, true},
+                          {"frmADS closed", true, false},
+                          {"frmADS deleted", true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        browser.workgroupList = {true, {"CORP"}, {}};
+        directory.answers = {{{{"Computers", ""}}, true, {}}};
+        std::atomic<bool> working{false};
+        std::atomic<bool> released{false};
+        auto hold = [&] {
+            working = true;
+            while (!released)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        };
+        browser.during = hold;
+        directory.during = hold;
+        QPointer<QDialog> dialog;
+        QTimer poll;  // inside the window's wait for its work
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (!working || released)
+                return;
+            if (c.deleteLater)
+                dialog->deleteLater();
+            else
+                dialog->close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            released = true;
+        });
+        poll.start(5);
+        if (c.directoryWindow) {
+            dialog = openDirectory();
+            ASSERT_TRUE(dialog);
+            in<QPushButton>(dialog, "Command1")->click();
+            ASSERT_TRUE(dialog) << "still there when its handler goes on after the work";
+            EXPECT_EQ(in<QComboBox>(dialog, "Combo1")->count(), 1);
+        } else {
+            menuItem(QStringLiteral("enumLan"))->trigger();
+            dialog = window->findChild<EnumerateNetworkWindow*>(QStringLiteral("Form7"));
+            ASSERT_TRUE(dialog);
+        }
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return dialog.isNull();
+        }));
+        EXPECT_TRUE(released);
+        browser.during = nullptr;
+        directory.during = nullptr;
+        settle();
+    }
 }
