@@ -282,11 +282,13 @@ TEST_P(AuditCloseTest, CloseRequestStopsTheAuditAndTheWindowCloses)
         return false;
     };
     bool requested = false;
+    bool countedAsAudit = false;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
         if (requested || !window || !reachedMoment())
             return;
         requested = true;
+        countedAsAudit = hosts()->auditRunning();
         test::requestClose(window);
     });
     poll.start(10);
@@ -309,6 +311,7 @@ TEST_P(AuditCloseTest, CloseRequestStopsTheAuditAndTheWindowCloses)
     }
     }
     EXPECT_TRUE(requested);
+    EXPECT_TRUE(countedAsAudit);
     EXPECT_TRUE(QTest::qWaitFor([&] {
         flushDeletes();
         return window.isNull();
@@ -317,10 +320,8 @@ TEST_P(AuditCloseTest, CloseRequestStopsTheAuditAndTheWindowCloses)
 
     EXPECT_EQ(recorder.hosts(), QStringList{alpha}) << "no host after the one under way";
     EXPECT_EQ(readBytes(dataFile(alpha, "system")), "stored before\r\n");
-    for (const char* log : {"application", "security"}) {
-        const QByteArray stored = readBytes(dataFile(alpha, log));
-        EXPECT_TRUE(stored == "<missing>" || stored.isEmpty()) << log;
-    }
+    for (const char* log : {"application", "security"})
+        EXPECT_EQ(readBytes(dataFile(alpha, log)), "<missing>") << log;
     if (c.moment == CloseCase::Moment::ReachabilityWindow) {
         EXPECT_TRUE(sims.state("alpha").value("requests").toArray().isEmpty()) << "no audit started";
     } else {
