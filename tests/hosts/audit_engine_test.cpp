@@ -422,6 +422,11 @@ QString linkRefusal(Link kind)
 
 const AuditOption kOptions[] = {AuditOption::Append, AuditOption::Overwrite, AuditOption::Move};
 
+std::string linkCaseName(Link kind, AuditOption option)
+{
+    return (kind == Link::Symbolic ? "symbolic, option " : "hard, option ") + std::to_string(int(option));
+}
+
 // A link in place of a host's file is never followed: the file it points to
 // keeps its content, whatever the audit option. A hard link (the file has
 // another name) is refused the same way.
@@ -435,8 +440,7 @@ TEST_F(AuditTest, ALinkInTheStoreIsRefusedNotFollowed)
     writeFile(outside, "precious\r\n");
     for (const Link kind : {Link::Symbolic, Link::Hard}) {
         for (const AuditOption option : kOptions) {
-            const std::string what = (kind == Link::Symbolic ? "symbolic, option " : "hard, option ")
-                + std::to_string(int(option));
+            const std::string what = linkCaseName(kind, option);
             settings.option = option;
             writeFile(file(h, LogKind::Application), "");
             ASSERT_TRUE(linkInPlace(kind, outside, file(h, LogKind::System))) << what;
@@ -462,8 +466,7 @@ TEST_F(AuditTest, ALinkPutInPlaceDuringTheFetchIsRefused)
     writeFile(outside, "precious\r\n");
     for (const Link kind : {Link::Symbolic, Link::Hard}) {
         for (const AuditOption option : kOptions) {
-            const std::string what = (kind == Link::Symbolic ? "symbolic, option " : "hard, option ")
-                + std::to_string(int(option));
+            const std::string what = linkCaseName(kind, option);
             QFile::remove(file(h, LogKind::System));  // never write through the last case's link
             prefill(h);
             settings.option = option;
