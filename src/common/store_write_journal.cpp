@@ -1,14 +1,13 @@
 #include "store_write_journal.h"
 
 #include "event_record.h"
+#include "posix_file.h"
 #include "program_info.h"
 
 #include <QCryptographicHash>
-#include <QDir>
 #include <QFile>
 
 #include <cerrno>
-#include <cstring>
 #include <optional>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -22,29 +21,9 @@ const QByteArray kHeader = "Corvatrix store write journal 1";
 // A journal names at most the three files of one host: anything larger is not one.
 constexpr qint64 kMaxJournalBytes = 16 * 1024;
 
-QString systemError()
-{
-    return QString::fromLocal8Bit(std::strerror(errno));
-}
-
 QString journalError(const QString& what, const QString& path)
 {
-    return QStringLiteral("%1 %2: %3").arg(what, QDir::toNativeSeparators(path), systemError());
-}
-
-QByteArray encodePath(const QString& path)
-{
-    return QFile::encodeName(path);
-}
-
-// Makes the folder's entries (a rename, an unlink) durable.
-void syncFolder(const QString& folder)
-{
-    const int fd = ::open(encodePath(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    ::fsync(fd);
-    ::close(fd);
+    return storeFileError(what, path, systemReason(errno));
 }
 
 QByteArray digest(const QByteArray& bytes)
@@ -73,7 +52,7 @@ QString temporaryPath(const QString& journal)
 
 bool removeEntry(const QString& path, QString* error)
 {
-    if (::unlink(encodePath(path).constData()) == 0 || errno == ENOENT)
+    if (::unlink(QFile::encodeName(path).constData()) == 0 || errno == ENOENT)
         return true;
     *error = journalError(QStringLiteral("Cannot remove"), path);
     return false;
@@ -134,8 +113,8 @@ std::optional<QList<StoreFileChange>> parseJournal(const QByteArray& bytes)
 bool readJournal(const QString& path, QByteArray* bytes, bool* found, QString* error)
 {
     *found = false;
-    const int fd = ::open(encodePath(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
+    const UniqueFd fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+    if (!fd) {
         if (errno == ENOENT)
             return true;
         if (errno == ELOOP) {  // a link is no journal of ours: it goes, its target stays
@@ -147,11 +126,11 @@ bool readJournal(const QString& path, QByteArray* bytes, bool* found, QString* e
     }
     *found = true;
     struct stat status {};
-    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size <= kMaxJournalBytes) {
+    if (::fstat(fd.get(), &status) == 0 && S_ISREG(status.st_mode) && status.st_size <= kMaxJournalBytes) {
         bytes->resize(qsizetype(status.st_size));
         qsizetype done = 0;
         while (done < bytes->size()) {
-            const ssize_t got = ::read(fd, bytes->data() + done, size_t(bytes->size() - done));
+            const ssize_t got = ::read(fd.get(), bytes->data() + done, size_t(bytes->size() - done));
             if (got < 0 && errno == EINTR)
                 continue;
             if (got <= 0)
@@ -160,14 +139,13 @@ bool readJournal(const QString& path, QByteArray* bytes, bool* found, QString* e
         }
         bytes->truncate(done);
     }
-    ::close(fd);
     return true;
 }
 
 bool undoChange(const QString& dataFolder, const StoreFileChange& change, QString* error)
 {
     const QString path = joinPath(dataFolder, change.name);
-    const QByteArray native = encodePath(path);
+    const QByteArray native = QFile::encodeName(path);
     if (change.kind == StoreFileChange::Kind::Created) {
         struct stat status {};
         if (::lstat(native.constData(), &status) != 0) {
@@ -181,8 +159,8 @@ bool undoChange(const QString& dataFolder, const StoreFileChange& change, QStrin
             return true;
         return removeEntry(path, error);
     }
-    const int fd = ::open(native.constData(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
+    const UniqueFd fd(::open(native.constData(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+    if (!fd) {
         // Gone, or a link in its place: nothing of the write is left to cut.
         if (errno == ENOENT || errno == ELOOP)
             return true;
@@ -190,14 +168,13 @@ bool undoChange(const QString& dataFolder, const StoreFileChange& change, QStrin
         return false;
     }
     struct stat status {};
-    bool ok = ::fstat(fd, &status) == 0;
+    bool ok = ::fstat(fd.get(), &status) == 0;
     // Cut only the file the write appended to, and only what it added.
     if (ok && S_ISREG(status.st_mode) && quint64(status.st_ino) == change.inode
         && status.st_size > change.lengthBefore)
-        ok = ::ftruncate(fd, change.lengthBefore) == 0 && ::fsync(fd) == 0;
+        ok = ::ftruncate(fd.get(), change.lengthBefore) == 0 && ::fsync(fd.get()) == 0;
     if (!ok)
         *error = journalError(QStringLiteral("Cannot cut back"), path);
-    ::close(fd);
     return ok;
 }
 
@@ -227,32 +204,33 @@ bool recordStoreWrite(const QString& dataFolder, const QList<StoreFileChange>& c
     const QString temporary = temporaryPath(path);
     if (!removeEntry(temporary, error))
         return false;
-    const int fd = ::open(encodePath(temporary).constData(),
-                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        *error = journalError(QStringLiteral("Cannot create"), temporary);
-        return false;
-    }
-    qsizetype done = 0;
     bool ok = true;
-    while (ok && done < bytes.size()) {
-        const ssize_t wrote = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (wrote < 0 && errno == EINTR)
-            continue;
-        ok = wrote > 0;
-        if (ok)
-            done += wrote;
+    {
+        const UniqueFd fd(::open(QFile::encodeName(temporary).constData(),
+                                 O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (!fd) {
+            *error = journalError(QStringLiteral("Cannot create"), temporary);
+            return false;
+        }
+        qsizetype done = 0;
+        while (ok && done < bytes.size()) {
+            const ssize_t wrote = ::write(fd.get(), bytes.constData() + done, size_t(bytes.size() - done));
+            if (wrote < 0 && errno == EINTR)
+                continue;
+            ok = wrote > 0;
+            if (ok)
+                done += wrote;
+        }
+        ok = ok && ::fsync(fd.get()) == 0;
+        if (!ok)
+            *error = journalError(QStringLiteral("Cannot write"), temporary);
     }
-    ok = ok && ::fsync(fd) == 0;
-    if (!ok)
-        *error = journalError(QStringLiteral("Cannot write"), temporary);
-    ::close(fd);
-    if (ok && ::rename(encodePath(temporary).constData(), encodePath(path).constData()) != 0) {
+    if (ok && ::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) != 0) {
         *error = journalError(QStringLiteral("Cannot write"), path);
         ok = false;
     }
     if (!ok) {
-        ::unlink(encodePath(temporary).constData());
+        ::unlink(QFile::encodeName(temporary).constData());
         return false;
     }
     syncFolder(dataFolder);

@@ -34,11 +34,6 @@ QString entryError(const QString& path)
 
 }  // namespace
 
-QString storeFileError(const QString& what, const QString& path, const QString& reason)
-{
-    return QStringLiteral("%1 %2: %3").arg(what, QDir::toNativeSeparators(path), reason);
-}
-
 bool writeAll(QFileDevice* file, QByteArrayView bytes)
 {
     qsizetype done = 0;
@@ -170,7 +165,7 @@ bool HostLogWriter::openChosen(AuditOption option, QString* error)
             if (fd < 0 || ::fstat(fd, &status) != 0) {
                 *error = storeFileError(QStringLiteral("Cannot open"), file.path,
                                         errno == ELOOP ? QStringLiteral("it is a link, not a file")
-                                                       : QString::fromLocal8Bit(std::strerror(errno)));
+                                                       : systemReason(errno));
                 if (fd >= 0)
                     ::close(fd);
                 return false;
@@ -217,7 +212,7 @@ bool HostLogWriter::commit(QString* error)
     for (File& file : files_) {
         if (file.appended && ::fdatasync(file.appended->handle()) != 0) {
             *error = storeFileError(QStringLiteral("Cannot write"), file.path,
-                                    QString::fromLocal8Bit(std::strerror(errno)));
+                                    systemReason(errno));
             return false;
         }
     }

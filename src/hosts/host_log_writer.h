@@ -2,6 +2,7 @@
 
 #include "audit_option.h"
 #include "event_record.h"
+#include "posix_file.h"
 #include "store_write_journal.h"
 
 #include <QByteArray>
@@ -17,9 +18,6 @@ class QFileDevice;
 class QSaveFile;
 
 namespace corvatrix {
-
-// "<what> <path>: <reason>", the description of a store file that failed.
-QString storeFileError(const QString& what, const QString& path, const QString& reason);
 
 // Writes all of bytes; false when the file takes no more (a disk that fills
 // takes part of a write, and the next one says why in file->errorString()).

@@ -1,6 +1,7 @@
 #include "store_entries.h"
 
 #include "host_log_writer.h"
+#include "posix_file.h"
 #include "program_info.h"
 
 #include <QFile>
@@ -8,54 +9,21 @@
 #include <QRandomGenerator>
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <utility>
 #include <vector>
 
 namespace corvatrix {
 
 namespace {
 
-class Fd {
-public:
-    explicit Fd(int fd = -1) : fd_(fd) {}
-    ~Fd()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    Fd& operator=(Fd&& other) noexcept
-    {
-        std::swap(fd_, other.fd_);
-        return *this;
-    }
-    int get() const { return fd_; }
-    explicit operator bool() const { return fd_ >= 0; }
-
-private:
-    int fd_;
-};
-
-QString systemReason(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
-QByteArray encoded(const QString& name)
-{
-    return QFile::encodeName(name);
-}
-
 // One source, opened without following a link: what is read is what the
 // store's entry holds, even if a link was put in its place meanwhile.
 struct Source {
     QString path;
-    Fd fd;
+    UniqueFd fd;
     mode_t mode = 0;
 };
 
@@ -65,7 +33,7 @@ bool openSource(const QString& path, Source* source, QString* error)
 {
     source->path = path;
     // O_NONBLOCK: a pipe put in place must not stop the audit; it is refused below.
-    Fd fd(::open(encoded(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    UniqueFd fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (!fd) {
         const int reason = errno;
         if (reason == ENOENT)
@@ -123,7 +91,7 @@ bool copyInto(int folder, const QString& folderPath, const QString& name, const 
 {
     const QString target = joinPath(folderPath, name);
     struct stat old {};
-    if (::fstatat(folder, encoded(name).constData(), &old, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (::fstatat(folder, QFile::encodeName(name).constData(), &old, AT_SYMLINK_NOFOLLOW) == 0) {
         if (S_ISLNK(old.st_mode) || !S_ISREG(old.st_mode)) {
             *error = storeFileError(QStringLiteral("Cannot replace"), target,
                                     S_ISLNK(old.st_mode) ? QStringLiteral("it ") + linkReason(false)
@@ -132,10 +100,10 @@ bool copyInto(int folder, const QString& folderPath, const QString& name, const 
         }
     }
     QByteArray temporary;
-    Fd copy;
+    UniqueFd copy;
     for (int attempt = 0; attempt < 100 && !copy; ++attempt) {
-        temporary = encoded(u'.' + name + u'.' + QString::number(QRandomGenerator::global()->generate(), 36));
-        copy = Fd(::openat(folder, temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+        temporary = QFile::encodeName(u'.' + name + u'.' + QString::number(QRandomGenerator::global()->generate(), 36));
+        copy = UniqueFd(::openat(folder, temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                            source.mode));
         if (!copy && errno != EEXIST)
             break;
@@ -150,7 +118,7 @@ bool copyInto(int folder, const QString& folderPath, const QString& name, const 
         *error = storeFileError(QStringLiteral("Cannot copy"), source.path, systemReason(failure));
         return false;
     }
-    if (::renameat(folder, temporary.constData(), folder, encoded(name).constData()) != 0) {
+    if (::renameat(folder, temporary.constData(), folder, QFile::encodeName(name).constData()) != 0) {
         failure = errno;
         ::unlinkat(folder, temporary.constData(), 0);
         *error = storeFileError(QStringLiteral("Cannot replace"), target, systemReason(failure));
@@ -180,19 +148,19 @@ bool copyIntoLogArchive(const QString& archiveRoot, const QString& folderName,
     }
 
     const QString folderPath = joinPath(archiveRoot, folderName);
-    Fd root(::open(encoded(archiveRoot).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    UniqueFd root(::open(QFile::encodeName(archiveRoot).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!root) {
         *error = storeFileError(QStringLiteral("Cannot open"), archiveRoot, systemReason(errno));
         return false;
     }
-    const QByteArray name = encoded(folderName);
+    const QByteArray name = QFile::encodeName(folderName);
     if (::mkdirat(root.get(), name.constData(), 0777) != 0 && errno != EEXIST) {
         *error = storeFileError(QStringLiteral("Cannot create the folder"), folderPath, systemReason(errno));
         return false;
     }
     // The folder's name is known ahead: one put there as a link by someone
     // else is refused, and the copies go into the folder that was checked.
-    Fd folder(::openat(root.get(), name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    UniqueFd folder(::openat(root.get(), name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!folder) {
         const int reason = errno;
         struct stat status {};
