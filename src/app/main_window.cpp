@@ -808,7 +808,6 @@ void MainWindow::checkForUpdatesClick()
 {
     // The hourglass lasts until the answer has been read and the panel emptied.
     const BackgroundWork::Command command(*work_, this);
-    const WaitCursor wait;
     setPanelText(1, QStringLiteral("Checking For Update..."));
     HttpGet& http = *context_.http;
     const QString server = context_.makerServer;

@@ -317,21 +317,18 @@ void SettingsWindow::SendMailToUser()
     BackgroundWork& work = host_.backgroundWork();
     MailSender& mail = host_.mailSender();
     const QPointer<SettingsWindow> self(this);
-    // The window stays until the mail has gone or stopped, and takes its answer.
+    // The window stays until the mail has gone or stopped, and takes its
+    // answer; the hourglass shows meanwhile.
     const BackgroundWork::Command command(work, this);
-    MailOutcome outcome;
-    {
-        const WaitCursor wait;
-        // The status texts show while the mail goes, in order.
-        outcome = work.run([&] {
-            return mail.send(message, [&work, self](const QString& text) {
-                work.post(0, [self, text] {
-                    if (self)
-                        self->addMailStatus(text);
-                });
+    // The status texts show while the mail goes, in order.
+    const MailOutcome outcome = work.run([&] {
+        return mail.send(message, [&work, self](const QString& text) {
+            work.post(0, [self, text] {
+                if (self)
+                    self->addMailStatus(text);
             });
         });
-    }
+    });
     if (outcome.sent)
         addMailStatus(QStringLiteral("Mail Sent Successfully!"));
     else if (!work.stopRequested())  // stopped: the window is closing

@@ -155,7 +155,6 @@ void AnalysisController::analyseClicked()
     for (const auto& [box, kind] : logs) {
         if (!box->isChecked())
             continue;
-        const WaitCursor wait;
         OverAllAnalysis(kind);
     }
     context_.showSummaryTab();

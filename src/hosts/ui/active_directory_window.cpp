@@ -121,18 +121,14 @@ void ActiveDirectoryWindow::enumerateContainersClicked()
     const BackgroundWork::Command command(work_, this);
     const QString path = containersPath();
     st1_->setText(QStringLiteral("Please wait..."));
-    DirectoryListing listing;
-    {
-        const WaitCursor wait;
-        // Made here: it reads the live settings, which belong to the window thread.
-        const std::unique_ptr<DirectoryClient> client = directory_();
-        listing = work_.run([&client, &path] { return client->children(path); });
-        for (const DirectoryChild& child : listing.children) {
-            if (!child.cn.isEmpty())
-                combo1_->addItem(child.cn);
-            else if (!child.ou.isEmpty())
-                combo1_->addItem(child.ou);
-        }
+    // Made here: it reads the live settings, which belong to the window thread.
+    const std::unique_ptr<DirectoryClient> client = directory_();
+    const DirectoryListing listing = work_.run([&client, &path] { return client->children(path); });
+    for (const DirectoryChild& child : listing.children) {
+        if (!child.cn.isEmpty())
+            combo1_->addItem(child.cn);
+        else if (!child.ou.isEmpty())
+            combo1_->addItem(child.ou);
     }
     if (!listing.ok) {
         showFailure(listing.error);
@@ -150,17 +146,13 @@ void ActiveDirectoryWindow::enumerateObjectsClicked()
     }
     const BackgroundWork::Command command(work_, this);
     const QString path = objectsPath(optCont_->isChecked());
-    DirectoryListing listing;
-    {
-        const WaitCursor wait;
-        st1_->setText(QStringLiteral("Please wait..."));
-        // Made here: it reads the live settings, which belong to the window thread.
-        const std::unique_ptr<DirectoryClient> client = directory_();
-        listing = work_.run([&client, &path] { return client->children(path); });
-        for (const DirectoryChild& child : listing.children) {
-            if (!child.cn.isEmpty())
-                listView1_->addItem(child.cn);
-        }
+    st1_->setText(QStringLiteral("Please wait..."));
+    // Made here: it reads the live settings, which belong to the window thread.
+    const std::unique_ptr<DirectoryClient> client = directory_();
+    const DirectoryListing listing = work_.run([&client, &path] { return client->children(path); });
+    for (const DirectoryChild& child : listing.children) {
+        if (!child.cn.isEmpty())
+            listView1_->addItem(child.cn);
     }
     st1_->setText(QString::number(listView1_->count()) + QStringLiteral(" objects found"));
     if (!listing.ok)

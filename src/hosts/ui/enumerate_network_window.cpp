@@ -59,10 +59,7 @@ void EnumerateNetworkWindow::activated()
 {
     const BackgroundWork::Command command(work_, this);
     st1_->setText(QStringLiteral("Enumerating Workgroup.."));
-    {
-        const WaitCursor wait;
-        CreatDomainList();
-    }
+    CreatDomainList();
     st1_->setText(listView1_->count() == 0 ? QStringLiteral("Enumeration error..") : QString());
 }
 
@@ -100,22 +97,19 @@ void EnumerateNetworkWindow::enumerateClicked()
         st1_->setText(QStringLiteral("list empty..."));
         return;
     }
-    {
-        const BackgroundWork::Command command(work_, this);
-        const WaitCursor wait;
-        hosts_.clearHosts();
-        hosts_.clearMessage();
-        for (int row = 0; row < listView1_->count(); ++row) {
-            const QListWidgetItem* item = listView1_->item(row);
-            if (item->checkState() != Qt::Checked)
-                continue;
-            st1_->setText(QStringLiteral("Enumerating ") + item->text());
-            CreateHostList(item->text());
-            st1_->setText(QString());
-        }
-        hosts_.showHostCount();
-        st1_->setText(QStringLiteral("Enumeration complete.."));
+    const BackgroundWork::Command command(work_, this);
+    hosts_.clearHosts();
+    hosts_.clearMessage();
+    for (int row = 0; row < listView1_->count(); ++row) {
+        const QListWidgetItem* item = listView1_->item(row);
+        if (item->checkState() != Qt::Checked)
+            continue;
+        st1_->setText(QStringLiteral("Enumerating ") + item->text());
+        CreateHostList(item->text());
+        st1_->setText(QString());
     }
+    hosts_.showHostCount();
+    st1_->setText(QStringLiteral("Enumeration complete.."));
 }
 
 }  // namespace corvatrix

@@ -4,7 +4,6 @@
 #include "event_record.h"
 #include "host_list_file.h"
 #include "hosts_controller.h"
-#include "qt_services.h"
 #include "scheduled_audit.h"
 #include "smtp_mail.h"
 #include "store_paths.h"
@@ -40,8 +39,13 @@ void ScheduleController::tickHeld()
 {
     const SettingsFields settings = context_.liveSettings();
     const QDateTime now = context_.now();
-    if (scheduleFallsDue(now.time(), scheduleTime(settings.txtHour, settings.txtMin))
-        && lastAutoAuditDate_ != autoAuditDay(now.date()))
+    if (scheduleFallsDue(now.time(), scheduleTime(settings.txtHour, settings.txtMin)))
+        waitForCommand(now.date());
+}
+
+void ScheduleController::waitForCommand(const QDate& day)
+{
+    if (lastAutoAuditDate_ != autoAuditDay(day))
         waitingForAudit_ = true;
 }
 
@@ -56,8 +60,7 @@ void ScheduleController::tick()
     // The reachability window serves one host at a time: a run that falls due
     // during a command starts once that command has ended.
     if (context_.work->busy()) {
-        if (lastAutoAuditDate_ != autoAuditDay(context_.now().date()))
-            waitingForAudit_ = true;
+        waitForCommand(context_.now().date());
         return;
     }
     AutoAudit();
@@ -166,12 +169,9 @@ void ScheduleController::SendMailToEndUser(const QString& attachment, const QStr
     // The logon the test mail checks is the one the alert mail needs.
     message.user = settings.txtUsername;
     message.password = settings.txtPassword;
-    MailOutcome outcome;
-    {
-        const WaitCursor wait;
-        MailSender& mail = *context_.mail;
-        outcome = context_.work->run([&] { return mail.send(message, [](const QString&) {}); });
-    }
+    // Within the scheduled run's command, under its hourglass.
+    MailSender& mail = *context_.mail;
+    const MailOutcome outcome = context_.work->run([&] { return mail.send(message, [](const QString&) {}); });
     if (!outcome.sent && !context_.work->stopRequested())
         context_.prompts->message(
             QStringLiteral("Your attempt to send mail failed for the following reason(s): \r\n") + outcome.reason,

@@ -51,6 +51,7 @@ public:
 
 private:
     // A run that fell due during a command starts when it has ended.
+    void waitForCommand(const QDate& day);
     void startWhenAuditsEnd();
 
     ScheduleContext context_;
