@@ -164,7 +164,7 @@ bool HostLogWriter::openChosen(AuditOption option, QString* error)
             struct stat status {};
             if (fd < 0 || ::fstat(fd, &status) != 0) {
                 *error = storeFileError(QStringLiteral("Cannot open"), file.path,
-                                        errno == ELOOP ? QStringLiteral("it is a link, not a file")
+                                        errno == ELOOP ? QStringLiteral("it ") + linkReason(false)
                                                        : systemReason(errno));
                 if (fd >= 0)
                     ::close(fd);
