@@ -111,6 +111,13 @@ QString ActiveDirectoryWindow::objectsPath(bool container) const
         + QStringLiteral(", DC=") + txtDC1_->text() + QStringLiteral(", DC=") + txtDC2_->text();
 }
 
+DirectoryListing ActiveDirectoryWindow::children(const QString& path)
+{
+    // Made here: it reads the live settings, which belong to the window thread.
+    const std::unique_ptr<DirectoryClient> client = directory_();
+    return work_.run([&client, &path] { return client->children(path); });
+}
+
 void ActiveDirectoryWindow::showFailure(const QString& description)
 {
     st1_->setText(QString(description).replace(QStringLiteral("Automation error"), QStringLiteral("Error..")));
@@ -121,9 +128,7 @@ void ActiveDirectoryWindow::enumerateContainersClicked()
     const BackgroundWork::Command command(work_, this);
     const QString path = containersPath();
     st1_->setText(QStringLiteral("Please wait..."));
-    // Made here: it reads the live settings, which belong to the window thread.
-    const std::unique_ptr<DirectoryClient> client = directory_();
-    const DirectoryListing listing = work_.run([&client, &path] { return client->children(path); });
+    const DirectoryListing listing = children(path);
     for (const DirectoryChild& child : listing.children) {
         if (!child.cn.isEmpty())
             combo1_->addItem(child.cn);
@@ -147,9 +152,7 @@ void ActiveDirectoryWindow::enumerateObjectsClicked()
     const BackgroundWork::Command command(work_, this);
     const QString path = objectsPath(optCont_->isChecked());
     st1_->setText(QStringLiteral("Please wait..."));
-    // Made here: it reads the live settings, which belong to the window thread.
-    const std::unique_ptr<DirectoryClient> client = directory_();
-    const DirectoryListing listing = work_.run([&client, &path] { return client->children(path); });
+    const DirectoryListing listing = children(path);
     for (const DirectoryChild& child : listing.children) {
         if (!child.cn.isEmpty())
             listView1_->addItem(child.cn);

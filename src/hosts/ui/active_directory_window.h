@@ -16,6 +16,7 @@ namespace corvatrix {
 
 class BackgroundWork;
 class DirectoryClient;
+struct DirectoryListing;
 class HostListTarget;
 
 // frmADS, "Enumerate ADS": the containers and organizational units of a
@@ -39,6 +40,8 @@ public:
     QString statusText() const;
 
 private:
+    // The children of a directory path, read on a worker.
+    DirectoryListing children(const QString& path);
     void showFailure(const QString& description);
 
     DirectoryFactory directory_;
