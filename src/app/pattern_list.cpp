@@ -38,14 +38,12 @@ PatternLoad loadPatternFile(const QString& path)
         result.status = missingFile(path, &result.error);
         return result;
     }
-    LineReader reader(path);
-    if (!reader.open()) {
+    QStringList lines;
+    if (!readListLines(path, lines, &result.error)) {
         result.status = PatternFileStatus::Failed;
-        result.error = reader.errorString();
         return result;
     }
-    QString line;
-    while (reader.next(line)) {
+    for (const QString& line : std::as_const(lines)) {
         if (!line.isEmpty())
             result.entries.append(line);
     }
@@ -56,14 +54,27 @@ PatternFileStatus appendPatternEntry(const QString& path, const QString& entry, 
 {
     if (!QFileInfo::exists(path))
         return missingFile(path, error);
+    // The entry line and one empty line, as the list has always been written;
+    // in the file's own encoding, and on a line of its own also after a
+    // hand-written last line without its line end.
+    QFile current(path);
+    if (!current.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = current.errorString();
+        return PatternFileStatus::Failed;
+    }
+    const QByteArray bytes = listAppendBytes(current.readAll(), {entry, QString()});
+    if (current.error() != QFileDevice::NoError) {
+        if (error)
+            *error = current.errorString();
+        return PatternFileStatus::Failed;
+    }
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
         if (error)
             *error = file.errorString();
         return PatternFileStatus::Failed;
     }
-    // The entry line and one empty line, as the list has always been written.
-    const QByteArray bytes = encodeLine(entry) + QByteArrayLiteral("\r\n");
     if (file.write(bytes) != bytes.size() || !file.flush()) {
         if (error)
             *error = file.errorString();

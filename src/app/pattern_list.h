@@ -5,8 +5,8 @@
 
 namespace corvatrix {
 
-// Alert patterns and the ignore list: one entry a line, CR LF line ends; empty
-// lines are skipped when read.
+// Alert patterns and the ignore list: one entry a line, written with CR LF line
+// ends; read as readListLines reads a hand-written list, empty lines skipped.
 inline const QString kAlertPatternsFile = QStringLiteral("alertpatterns.txt");
 inline const QString kIgnoreListFile = QStringLiteral("ignorelist.txt");
 
@@ -25,7 +25,8 @@ struct PatternLoad {
 // Reads the non-empty lines of the file in order. A missing file is created empty.
 PatternLoad loadPatternFile(const QString& path);
 
-// Appends the entry followed by an empty line (entry, CR LF, CR LF).
+// Appends the entry followed by an empty line (entry, CR LF, CR LF), in the
+// file's encoding and after a line end when its last line lacks one.
 PatternFileStatus appendPatternEntry(const QString& path, const QString& entry, QString* error);
 
 // Rewrites the file with the items that differ (case-insensitively) from

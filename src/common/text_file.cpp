@@ -1,5 +1,8 @@
 #include "text_file.h"
 
+#include <QStringDecoder>
+#include <QStringEncoder>
+
 #include <bit>
 #include <cstring>
 
@@ -161,6 +164,107 @@ bool readLines(const QString& path, QStringList& lines, QString* error)
     while (reader.next(line))
         lines.append(line);
     return true;
+}
+
+namespace {
+
+enum class ListEncoding { EightBit, Utf16LE, Utf16BE };
+
+// The file's encoding and the length of its byte-order mark.
+ListEncoding listEncoding(QByteArrayView bytes, qsizetype& markSize)
+{
+    markSize = 2;
+    if (bytes.startsWith("\xFF\xFE"))
+        return ListEncoding::Utf16LE;
+    if (bytes.startsWith("\xFE\xFF"))
+        return ListEncoding::Utf16BE;
+    markSize = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    return ListEncoding::EightBit;
+}
+
+// Calls line(start, length) for each line of text; a line end that closes the
+// text starts no further line.
+template <class Text, class LineFn>
+void forEachListLine(const Text& text, LineFn&& line)
+{
+    const qsizetype n = text.size();
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const auto c = text[i];
+        if (c != '\r' && c != '\n')
+            continue;
+        line(start, i - start);
+        if (c == '\r' && i + 1 < n && text[i + 1] == '\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < n)
+        line(start, n - start);
+}
+
+}  // namespace
+
+QStringList splitListText(QByteArrayView bytes)
+{
+    qsizetype mark = 0;
+    const ListEncoding encoding = listEncoding(bytes, mark);
+    bytes = bytes.sliced(mark);
+    QStringList lines;
+    if (encoding == ListEncoding::EightBit) {
+        forEachListLine(bytes, [&](qsizetype start, qsizetype length) {
+            lines.append(decodeLine(bytes.sliced(start, length)));
+        });
+        return lines;
+    }
+    QStringDecoder decoder(encoding == ListEncoding::Utf16LE ? QStringConverter::Utf16LE
+                                                             : QStringConverter::Utf16BE);
+    const QString text = decoder.decode(bytes);
+    forEachListLine(text, [&](qsizetype start, qsizetype length) { lines.append(text.sliced(start, length)); });
+    return lines;
+}
+
+bool readListLines(const QString& path, QStringList& lines, QString* error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    // Lists are small: read whole, so a mark and line ends are seen in one piece.
+    const QByteArray bytes = file.readAll();
+    lines = splitListText(bytes);
+    if (file.error() != QFileDevice::NoError) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+QByteArray listAppendBytes(QByteArrayView existing, const QStringList& lines)
+{
+    qsizetype mark = 0;
+    const ListEncoding encoding = listEncoding(existing, mark);
+    const qsizetype n = existing.size();
+    bool lastLineOpen = false;
+    if (encoding == ListEncoding::EightBit) {
+        lastLineOpen = n > mark && existing[n - 1] != '\r' && existing[n - 1] != '\n';
+    } else if (n >= mark + 2) {
+        const auto low = static_cast<unsigned char>(existing[encoding == ListEncoding::Utf16LE ? n - 2 : n - 1]);
+        const auto high = static_cast<unsigned char>(existing[encoding == ListEncoding::Utf16LE ? n - 1 : n - 2]);
+        lastLineOpen = high != 0 || (low != '\r' && low != '\n');
+    }
+    QString text;
+    if (lastLineOpen)
+        text += QStringLiteral("\r\n");
+    for (const QString& line : lines)
+        text += line + QStringLiteral("\r\n");
+    if (encoding == ListEncoding::EightBit)
+        return text.toUtf8();
+    QStringEncoder encoder(encoding == ListEncoding::Utf16LE ? QStringConverter::Utf16LE
+                                                             : QStringConverter::Utf16BE);
+    return encoder.encode(text);
 }
 
 QByteArray encodeLine(const QString& text)

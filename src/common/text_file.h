@@ -64,6 +64,22 @@ private:
 // Whole-file helpers. Return false (with a reason) when the file cannot be read.
 bool readLines(const QString& path, QStringList& lines, QString* error = nullptr);
 
+// Lists a user may write by hand, on Linux or on Windows (host lists, the
+// alert and ignore lists): a line ends at CR LF, CR or LF, and the last line
+// may lack its end. A file that starts with a UTF-16 byte-order mark is UTF-16
+// (what Windows PowerShell's ">" and Out-File write); a UTF-8 mark is dropped;
+// other lines are decoded by decodeLine. False with the reason when the file
+// cannot be opened or read; the lines read until then are kept.
+bool readListLines(const QString& path, QStringList& lines, QString* error = nullptr);
+// The same rule over a file's bytes.
+QStringList splitListText(QByteArrayView bytes);
+
+// What appending these lines to a hand-written list with the given content
+// writes, so that they read back as lines of their own: each ended by CR LF,
+// in the file's UTF-16 when it starts with that mark, and after a line end
+// when the file's last line lacks one.
+QByteArray listAppendBytes(QByteArrayView existing, const QStringList& lines);
+
 // One line as it is written: UTF-8 and CR LF.
 QByteArray encodeLine(const QString& text);
 

@@ -94,3 +94,87 @@ TEST(TextFile, EncodeLineEndsWithCrLf)
 {
     EXPECT_EQ(encodeLine(QStringLiteral("Ü1")), QByteArray("\xc3\x9c" "1\r\n"));
 }
+
+namespace {
+
+QByteArray utf16le(const QString& text)
+{
+    return QByteArray("\xFF\xFE", 2)
+        + QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+}
+
+QByteArray utf16be(const QString& text)
+{
+    QByteArray out("\xFE\xFF", 2);
+    for (QChar c : text)
+        out += char(c.unicode() >> 8), out += char(c.unicode() & 0xFF);
+    return out;
+}
+
+}  // namespace
+
+// Lists written by hand on Linux, on Windows or by PowerShell read alike.
+TEST(TextFile, HandWrittenListsEndLinesAtCrLfCrOrLf)
+{
+    struct Case {
+        QByteArray bytes;
+        QStringList lines;
+    };
+    const Case cases[] = {
+        {"", {}},
+        {"a\nb\n", {"a", "b"}},                         // Linux
+        {"a\r\nb\r\n", {"a", "b"}},                     // Windows
+        {"a\rb\r", {"a", "b"}},                         // CR alone
+        {"a\r\nb\nc\rd", {"a", "b", "c", "d"}},         // mixed; the last line lacks its end
+        {"a\n\nb\r\n\r\nc\r\r\n", {"a", "", "b", "", "c", ""}},
+        {"\n", {""}},
+        {"\xEF\xBB\xBFsrv1\nsrv2", {"srv1", "srv2"}},   // UTF-8 mark dropped
+        {"m\xfcller\n\xc3\xbc\n", {QStringLiteral("müller"), QStringLiteral("ü")}},  // Windows-1252, UTF-8
+        {utf16le(QStringLiteral("DC01\r\nm\u00fcller\r\n\r\nWS-17\r\n")), {"DC01", QStringLiteral("müller"), "", "WS-17"}},
+        {utf16le(QStringLiteral("a\nb")), {"a", "b"}},
+        {utf16be(QStringLiteral("a\r\nb\r\n")), {"a", "b"}},
+        {QByteArray("\xFF\xFE", 2), {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(splitListText(c.bytes), c.lines) << c.bytes.toHex().toStdString();
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("hosts.txt"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(utf16le(QStringLiteral("DC01\r\nWS-17\r\n")));
+    f.close();
+    QStringList lines;
+    EXPECT_TRUE(readListLines(path, lines));
+    EXPECT_EQ(lines, (QStringList{"DC01", "WS-17"}));
+    QString error;
+    EXPECT_FALSE(readListLines(dir.filePath(QStringLiteral("missing.txt")), lines, &error));
+    EXPECT_FALSE(error.isEmpty());
+}
+
+// An appended entry is a line of its own, in the file's own encoding.
+TEST(TextFile, AppendingToAHandWrittenList)
+{
+    struct Case {
+        QByteArray existing;
+        QByteArray appended;
+    };
+    const Case cases[] = {
+        {"", "529\r\n\r\n"},
+        {"41\r\n", "529\r\n\r\n"},
+        {"41\n", "529\r\n\r\n"},
+        {"41\r", "529\r\n\r\n"},
+        {"41", "\r\n529\r\n\r\n"},                      // last line without its end
+        {"\xEF\xBB\xBF", "529\r\n\r\n"},                 // only a mark
+        {utf16le(QStringLiteral("41\r\n")), utf16le(QStringLiteral("529\r\n\r\n")).mid(2)},
+        {utf16le(QStringLiteral("41")), utf16le(QStringLiteral("\r\n529\r\n\r\n")).mid(2)},
+        {utf16be(QStringLiteral("41\n")), utf16be(QStringLiteral("529\r\n\r\n")).mid(2)},
+        {QByteArray("\xFF\xFE", 2), utf16le(QStringLiteral("529\r\n\r\n")).mid(2)},
+    };
+    for (const Case& c : cases) {
+        const QByteArray appended = listAppendBytes(c.existing, {QStringLiteral("529"), QString()});
+        EXPECT_EQ(appended, c.appended) << c.existing.toHex().toStdString();
+        EXPECT_EQ(splitListText(c.existing + appended).mid(splitListText(c.existing).size()).value(0), "529")
+            << c.existing.toHex().toStdString();
+    }
+}

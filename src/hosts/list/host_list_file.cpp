@@ -9,18 +9,13 @@ namespace corvatrix {
 
 bool readHostListFile(const QString& path, QStringList& hosts, QString* error)
 {
-    LineReader reader(path);
-    if (!reader.open()) {
-        if (error)
-            *error = reader.errorString();
-        return false;
-    }
-    QString line;
-    while (reader.next(line)) {
+    QStringList lines;
+    const bool read = readListLines(path, lines, error);
+    for (const QString& line : std::as_const(lines)) {
         if (!line.isEmpty())
             hosts.append(line.toUpper());
     }
-    return true;
+    return read;
 }
 
 bool writeHostListFile(const QString& path, const QStringList& hosts, QString* error)

@@ -8,8 +8,10 @@
 namespace corvatrix {
 
 // The hosts the loader adds from a host-list file: every line that is not
-// empty, in upper case, blanks kept. A line ends at CR or CR LF; a lone LF
-// stays in the line. False with the reason when the file cannot be opened.
+// empty, in upper case, blanks kept. Lines and encodings as readListLines
+// takes them (a file written on Linux or by PowerShell reads as one written on
+// Windows). False with the reason when the file cannot be read; the hosts read
+// until then are kept.
 bool readHostListFile(const QString& path, QStringList& hosts, QString* error = nullptr);
 
 // Writes the hosts in order, each line ended by CR LF. An existing file is

@@ -114,34 +114,35 @@ void ScheduleController::AutoAudit()
     }
 
     const HostsController::AuditCommand command(*context_.hosts);
-    LineReader hostList(settings.txtHosts);
-    QString line;
+    // A file that cannot be read names the hosts read until then, or none.
+    QStringList hostList;
+    readListLines(settings.txtHosts, hostList);
     bool hit = false;
     const QStringList alerts = context_.alertPatterns();
     BackgroundWork& work = *context_.work;
-    if (hostList.open()) {
-        while (!work.stopRequested() && hostList.next(line)) {
-            const QString host = line.toUpper();
-            dayLog.line(QStringLiteral("#############"));
-            dayLog.line(QStringLiteral(" "));
-            const Reachability reachable = context_.hosts->ReachabilityCheck(host);
-            if (work.stopRequested())
-                break;  // the program is closing: no audit starts
-            if (reachable != Reachability::HostOk) {
-                context_.hosts->noteUnreachable();
-                dayLog.line(hostDownLine(host));
-                continue;
-            }
-            if (context_.hosts->auditOnSchedule(host, date) == AuditStat::Error) {
-                dayLog.line(auditErrorLine(host, context_.panels->panelText(1)));
-                continue;
-            }
-            dayLog.line(auditSuccessLine(host));
-            const AlertScan scan = work.run([&] { return scanStoredAlerts(settings.txtLogPath, host, alerts); });
-            hit = hit || scan.hit;
-            for (const QString& alert : scan.lines)
-                dayLog.line(alert);
+    for (const QString& line : std::as_const(hostList)) {
+        if (work.stopRequested())
+            break;
+        const QString host = line.toUpper();
+        dayLog.line(QStringLiteral("#############"));
+        dayLog.line(QStringLiteral(" "));
+        const Reachability reachable = context_.hosts->ReachabilityCheck(host);
+        if (work.stopRequested())
+            break;  // the program is closing: no audit starts
+        if (reachable != Reachability::HostOk) {
+            context_.hosts->noteUnreachable();
+            dayLog.line(hostDownLine(host));
+            continue;
         }
+        if (context_.hosts->auditOnSchedule(host, date) == AuditStat::Error) {
+            dayLog.line(auditErrorLine(host, context_.panels->panelText(1)));
+            continue;
+        }
+        dayLog.line(auditSuccessLine(host));
+        const AlertScan scan = work.run([&] { return scanStoredAlerts(settings.txtLogPath, host, alerts); });
+        hit = hit || scan.hit;
+        for (const QString& alert : scan.lines)
+            dayLog.line(alert);
     }
     dayLog.close();
 

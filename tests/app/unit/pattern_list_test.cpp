@@ -64,6 +64,31 @@ TEST_F(PatternListTest, AppendWritesEntryAndEmptyLine)
     EXPECT_EQ(loadPatternFile(path).entries, (QStringList{"529", "529"}));
 }
 
+// Lists edited by hand on Linux or written by PowerShell: every line an
+// entry; an added entry goes on a line of its own, in the file's encoding.
+TEST_F(PatternListTest, HandEditedListsReadLineByLineAndTakeAnAddedEntry)
+{
+    struct Case {
+        QByteArray bytes;
+        QStringList entries;
+    };
+    const QString powershell = QStringLiteral("\uFEFF529\r\n4625\r\n");
+    const Case cases[] = {
+        {"529\n4625\n", {"529", "4625"}},
+        {"529\r4625", {"529", "4625"}},
+        {"529\r\n\n4625\r\n680", {"529", "4625", "680"}},
+        {QByteArray(reinterpret_cast<const char*>(powershell.utf16()), powershell.size() * 2), {"529", "4625"}},
+    };
+    for (const Case& c : cases) {
+        write(c.bytes);
+        EXPECT_EQ(loadPatternFile(path).entries, c.entries) << c.bytes.toHex().toStdString();
+        QString error;
+        ASSERT_EQ(appendPatternEntry(path, QStringLiteral("7036"), &error), PatternFileStatus::Ok);
+        EXPECT_EQ(loadPatternFile(path).entries, c.entries + QStringList{"7036"}) << c.bytes.toHex().toStdString();
+        EXPECT_TRUE(contents().startsWith(c.bytes)) << "what stood there stays";
+    }
+}
+
 TEST_F(PatternListTest, RewriteDropsEveryCaseInsensitiveMatchAndEndsWithEmptyLine)
 {
     write("abc\r\n\r\n");

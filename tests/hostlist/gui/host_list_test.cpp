@@ -113,6 +113,30 @@ TEST_F(HostListTest, LoadFromHostListFile)
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
+// A list written on Linux, or by Windows PowerShell (UTF-16 with its mark),
+// loads one host a line and is exported with Windows line ends.
+TEST_F(HostListTest, HandWrittenListsLoadOneHostALine)
+{
+    const QString file = dir.filePath(QStringLiteral("hosts.txt"));
+    const QString powershell = QStringLiteral("\uFEFFdc01\r\nws-17\r\n");
+    const QByteArray lists[] = {
+        "dc01\nws-17\n",
+        "dc01\r\nws-17",
+        QByteArray(reinterpret_cast<const char*>(powershell.utf16()), powershell.size() * 2),
+    };
+    for (const QByteArray& bytes : lists) {
+        writeBytes(file, bytes);
+        prompts.setNextFileName(file);
+        trigger("loadfrmlist");
+        EXPECT_EQ(hostTexts(), (QStringList{"DC01", "WS-17"})) << bytes.toHex().toStdString();
+        EXPECT_EQ(panel(4), "2 hosts");
+    }
+    const QString chosen = dir.filePath(QStringLiteral("out"));
+    prompts.setNextFileName(chosen);
+    trigger("exporthostlist");
+    EXPECT_EQ(readBytes(chosen + ".txt"), "DC01\r\nWS-17\r\n");
+}
+
 TEST_F(HostListTest, LoadPreAuditedHostsFromTheStore)
 {
     trigger("loadpreaudited");

@@ -202,6 +202,39 @@ TEST_F(ScheduleIntegrationTest, TheScanReadsTheHostsFileInAnyLetterCase)
     EXPECT_FALSE(QFile::exists(hostLogFilePath(logFolder(), alpha, LogKind::System)));
 }
 
+// Host lists and alert lists written on Linux (`echo 10.0.0.5 > hosts.txt`) or
+// by Windows PowerShell (UTF-16 with its mark) name one host a line, and the
+// alert codes in them are found.
+TEST_F(ScheduleIntegrationTest, HandWrittenListsAreReadLineByLine)
+{
+    SmtpServer smtp({true, QStringLiteral("mailer"), QStringLiteral("s3cret")});
+    startSchedule(smtp);
+    // The second day's run finds the first day's records still stored.
+    window->settingsWindow()->findChild<QRadioButton*>(QStringLiteral("optAppend"))->setChecked(true);
+    const QString alpha = sims.address("alpha");
+    const QString powershell = alpha + QStringLiteral("\r\n");
+    const QByteArray hostLists[] = {
+        alpha.toLatin1() + "\n",
+        QByteArray("\xFF\xFE", 2) + QByteArray(reinterpret_cast<const char*>(powershell.utf16()), powershell.size() * 2),
+    };
+    const QByteArray alertLists[] = {"7036\n529", "7036\r41\r\n"};
+    for (int day = 0; day < 2; ++day) {
+        writeBytes(hostListFile, hostLists[day]);
+        writeDataFile("alertpatterns.txt", alertLists[day]);
+        window->LoadAlertPatterns();
+        tickAt(kRunDay.addDays(day), QTime(6, 15));
+        const QString log = dayLog(kRunDay.addDays(day));
+        EXPECT_TRUE(log.startsWith(QStringLiteral("#############\r\n \r\n") + alpha + "  - Ok: Audit Success\r\n"))
+            << log.toStdString();
+        EXPECT_EQ(log.count(QStringLiteral("#############")), 1) << log.toStdString();
+        EXPECT_TRUE(log.contains(day == 0 ? QStringLiteral(">>Event:529") : QStringLiteral(">>Event:41")))
+            << log.toStdString();
+        const QList<test::ReceivedMail> mails = smtp.messages();
+        ASSERT_EQ(mails.size(), day + 1);
+        EXPECT_EQ(mails.last().subject, "Corvatrix-Pattern Match Alert");
+    }
+}
+
 TEST_F(ScheduleIntegrationTest, AMissingHostListIsToldAndTheNextDayRuns)
 {
     SmtpServer smtp({true, QStringLiteral("mailer"), QStringLiteral("s3cret")});

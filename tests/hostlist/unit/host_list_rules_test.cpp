@@ -51,7 +51,10 @@ TEST(HostListFile, LoaderTakesNonEmptyLinesInUpperCase)
         // lower case, empty line, leading blank, the first name again
         {"srv1\r\n\r\n srv2\r\nSrv1\r\n", {"SRV1", " SRV2", "SRV1"}},
         {"a\rb\r\nc", {"A", "B", "C"}},             // CR alone ends a line; the last may lack one
-        {"one\ntwo\r\n", {"ONE\nTWO"}},             // a lone LF stays in the line
+        {"hosta\nhostb\n", {"HOSTA", "HOSTB"}},     // written on Linux
+        {"one\ntwo\r\n\nthree", {"ONE", "TWO", "THREE"}},  // mixed
+        // PowerShell's "Get-ADComputer -Filter * | Select -Expand Name > hosts.txt": UTF-16 with its mark
+        {QByteArray("\xFF\xFE" "d\0c\0" "0\0" "1\0\r\0\n\0w\0s\0\r\0\n\0", 22), {"DC01", "WS"}},
         {"  \r\n\t\r\n", {"  ", "\t"}},             // blanks are not empty
         {"m\xfcller\r\n", {QStringLiteral("MÜLLER")}},  // not UTF-8: read as Latin-1
         {"", {}},
