@@ -221,6 +221,87 @@ TEST_F(AuditTest, MoveCopiesEveryChosenFileAndReusesTheMinutesFolder)
     EXPECT_EQ(readFile(file(h, LogKind::System)), kSystemLines);
 }
 
+// Forwards every connection to one simulated host, whatever host text the
+// audit was given: a name with letters for a host that has only an address.
+class OneHostLocator : public WmiLocator {
+public:
+    OneHostLocator(WmiLocator& locator, QString address) : locator_(locator), address_(std::move(address)) {}
+    std::unique_ptr<WmiServices> ConnectServer(const QString&, const QString& nameSpace,
+                                               const std::optional<WmiCredentials>& credentials,
+                                               QString* error) override
+    {
+        return locator_.ConnectServer(address_, nameSpace, credentials, error);
+    }
+
+private:
+    WmiLocator& locator_;
+    QString address_;
+};
+
+// Keeps the store's journal as it stands when the first record is written.
+class JournalAtFirstRecord : public test::RecordingProgress {
+public:
+    explicit JournalAtFirstRecord(QString dataFolder) : data_(std::move(dataFolder)) {}
+    void setProgressValue(int v) override
+    {
+        if (journal.isEmpty())
+            journal = readFile(storeWriteJournalPath(data_));
+        RecordingProgress::setProgressValue(v);
+    }
+    QByteArray journal;
+
+private:
+    QString data_;
+};
+
+// Another writer makes the host's file in other letters while the answer
+// is read. The audit appends to that file and its journal names it, so that
+// a crash midway is undone on the file the records went into.
+TEST_F(AuditTest, TheJournalNamesTheFileTheAppendGoesInto)
+{
+    hosts.addHost("alpha", {{"records", alphaRecords()}});
+    start();
+    settings.option = AuditOption::Append;
+    const QString data = settings.logFolder + QStringLiteral("Data");
+    ASSERT_TRUE(QDir().mkpath(data));
+    const QString other = data + QStringLiteral("/CHARLIE_system.log");
+
+    OneHostLocator charlie(*locator, host());
+    JournalAtFirstRecord watch(data);
+    AuditEngine charlieAudit(charlie, panels, watch, &view);
+    charlieAudit.setClock([] { return kNow; });
+    charlieAudit.setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+    // Looked at while the answer is staged, before the store is locked.
+    charlieAudit.setDiskSpaceProbe([&](const QString&) {
+        if (!QFileInfo::exists(other)) {
+            StoreLock otherWriter(data);
+            QString error;
+            EXPECT_TRUE(otherWriter.tryLock(&error)) << error.toStdString();
+            writeFile(other, "other\r\n");
+        }
+        return DiskSpace{};
+    });
+    ASSERT_EQ(charlieAudit.AuditHost(settings, QStringLiteral("charlie"), QStringLiteral("full"), true, true, true,
+                                     false),
+              AuditStat::Ok)
+        << charlieAudit.lastError().toStdString();
+
+    EXPECT_EQ(readFile(other), "other\r\n" + kSystemLines);
+    EXPECT_EQ(entries(data), QStringList({"CHARLIE_system.log", "charlie_application.log", "charlie_security.log"}));
+    struct stat status {};
+    ASSERT_EQ(::stat(QFile::encodeName(other).constData(), &status), 0);
+    EXPECT_TRUE(watch.journal.contains("\r\nappended 7 " + QByteArray::number(quint64(status.st_ino))
+                                       + " CHARLIE_system.log\r\n"))
+        << watch.journal.toStdString();
+
+    // Killed right there, the audit is undone on that file.
+    writeFile(storeWriteJournalPath(data), watch.journal);
+    QString error;
+    ASSERT_TRUE(undoUnfinishedStoreWrite(data, &error)) << error.toStdString();
+    EXPECT_EQ(readFile(other), "other\r\n");
+    EXPECT_EQ(entries(data), QStringList({"CHARLIE_system.log"}));
+}
+
 TEST_F(AuditTest, ZeroRecordsLeaveTheStoredFilesAsTheyWere)
 {
     hosts.addHost("alpha", {{"records", alphaRecords()}});
