@@ -1,4 +1,5 @@
 #include "audit_engine.h"
+#include "posix_file.h"
 #include "recording_services.h"
 #include "sim_hosts.h"
 #include "store_lock.h"
@@ -16,6 +17,7 @@
 #include <QSet>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdlib>
@@ -219,6 +221,88 @@ TEST_F(AuditTest, MoveCopiesEveryChosenFileAndReusesTheMinutesFolder)
     EXPECT_EQ(entries(settings.archiveFolder + QStringLiteral("Archive")).size(), 1);
     EXPECT_EQ(readFile(stamp + h + QStringLiteral("_system.log")), kSystemLines);
     EXPECT_EQ(readFile(file(h, LogKind::System)), kSystemLines);
+}
+
+// Sets the store's sync calls aside for one test: each is told to `synced`
+// (the file's inode and path), and fails with EIO where `fails` says.
+class SyncWatch {
+public:
+    struct Synced {
+        ino_t inode;
+        QString path;
+    };
+    SyncWatch()
+    {
+        setSyncHook([this](int fd) {
+            struct stat status {};
+            ::fstat(fd, &status);
+            const QString path = QFileInfo(QStringLiteral("/proc/self/fd/%1").arg(fd)).symLinkTarget();
+            synced.push_back({status.st_ino, path});
+            return fails && fails(path) ? EIO : 0;
+        });
+    }
+    ~SyncWatch() { setSyncHook({}); }
+    bool syncedInode(const QString& path) const
+    {
+        struct stat status {};
+        if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+            return false;
+        return std::any_of(synced.begin(), synced.end(), [&](const Synced& s) { return s.inode == status.st_ino; });
+    }
+    bool syncedPath(const QString& path) const
+    {
+        const QString canonical = QFileInfo(path).canonicalFilePath();
+        return std::any_of(synced.begin(), synced.end(), [&](const Synced& s) { return s.path == canonical; });
+    }
+
+    std::vector<Synced> synced;
+    std::function<bool(const QString& path)> fails;
+};
+
+// A move's archive copies, their folder and a new folder's name in Archive
+// reach the disk before the originals are replaced: a sync that fails stops
+// the audit with the system's reason, the originals as they were.
+TEST_F(AuditTest, MoveSyncsTheArchiveCopiesBeforeReplacingTheOriginals)
+{
+    hosts.addHost("alpha", {{"records", alphaRecords()}});
+    start();
+    const QString h = host();
+    settings.option = AuditOption::Move;
+    const QString archive = settings.archiveFolder + QStringLiteral("Archive");
+    const QString stamp = archive + u'/' + h + QStringLiteral("_20-05-24-09-07");
+    SyncWatch syncs;
+
+    prefill(h);
+    ASSERT_EQ(audit(h, QStringLiteral("full")), AuditStat::Ok) << engine->lastError().toStdString();
+    for (const LogKind kind : kLogKinds) {
+        const QString copy = stamp + u'/' + hostLogFileName(h, kind);
+        EXPECT_TRUE(QFileInfo::exists(copy));
+        EXPECT_TRUE(syncs.syncedInode(copy)) << copy.toStdString();
+    }
+    EXPECT_TRUE(syncs.syncedPath(stamp));
+    EXPECT_TRUE(syncs.syncedPath(archive)) << "the new folder's name";
+
+    struct Failure {
+        const char* what;
+        std::function<bool(const QString&)> fails;
+        QString error;
+    };
+    const QString canonicalStamp = QFileInfo(stamp).canonicalFilePath();
+    const Failure failures[] = {
+        {"a copy", [&](const QString& path) { return path.startsWith(canonicalStamp + u'/'); },
+         QStringLiteral("Cannot copy ") + file(h, LogKind::System) + QStringLiteral(": Input/output error")},
+        {"the copies' folder", [&](const QString& path) { return path == canonicalStamp; },
+         QStringLiteral("Cannot write ") + stamp + QStringLiteral(": Input/output error")},
+    };
+    for (const Failure& f : failures) {
+        prefill(h);
+        syncs.fails = f.fails;
+        EXPECT_EQ(audit(h, QStringLiteral("full")), AuditStat::Error) << f.what;
+        EXPECT_EQ(engine->lastError(), f.error) << f.what;
+        EXPECT_EQ(readFile(file(h, LogKind::System)), "old system\r\n") << f.what;
+        EXPECT_EQ(readFile(file(h, LogKind::Security)), "old security\r\n") << f.what;
+        syncs.fails = {};
+    }
 }
 
 // Forwards every connection to one simulated host, whatever host text the
