@@ -1,5 +1,6 @@
 #include "store_repair.h"
 
+#include "staging_file.h"
 #include "store_lock.h"
 #include "store_paths.h"
 #include "store_write_journal.h"
@@ -15,6 +16,7 @@ void repairAbandonedStoreWrites(const QString& logFolder)
     const QString dataFolder = dataFolderPath(logFolder);
     if (!QFileInfo(dataFolder).isDir())
         return;
+    removeAbandonedStagingFiles(dataFolder);
     // Without a journal nothing was left unfinished: the store is not even locked.
     if (!hasStoreWriteJournal(dataFolder))
         return;

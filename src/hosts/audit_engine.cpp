@@ -4,6 +4,7 @@
 #include "event_record.h"
 #include "host_name.h"
 #include "host_log_writer.h"
+#include "staging_file.h"
 #include "store_lock.h"
 #include "store_paths.h"
 #include "store_write_journal.h"
@@ -225,6 +226,8 @@ AuditStat AuditEngine::AuditHost(const AuditSettings& settings, const QString& h
         result->propertyId(u"TimeGenerated"), result->propertyId(u"SourceName"),
         result->propertyId(u"EventCode"),  result->propertyId(u"User"),
         result->propertyId(u"ComputerName"), result->propertyId(u"Message")};
+    // What audits of this computer that were killed while staging left behind goes first.
+    removeAbandonedStagingFiles(dataFolder);
     AnswerStaging staging(dataFolder, diskSpace_);
     if (!staging.open(&error))
         return fail(error);

@@ -2,8 +2,10 @@
 #include "posix_file.h"
 #include "recording_services.h"
 #include "sim_hosts.h"
+#include "staging_file.h"
 #include "store_lock.h"
 #include "store_paths.h"
+#include "store_repair.h"
 #include "store_write_journal.h"
 #include "support/machine_needs.h"
 #include "wsman_client.h"
@@ -15,6 +17,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QSet>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -944,6 +947,143 @@ TEST_F(AuditTest, AnAppendKilledMidwayIsUndoneByTheNextAudit)
     EXPECT_EQ(lines.size() - 2, systemRecords);
     EXPECT_TRUE(readFile(file(h, LogKind::Application)).startsWith("old application\r\n"));
     EXPECT_EQ(entries(data).size(), 3) << entries(data).join(u' ').toStdString();
+}
+
+// An exFAT file system of its own: an image on a loop device, through FUSE.
+// Like a USB disk or a CIFS share it has no nameless files, so an audit
+// names its staging file there. Setting it up needs root.
+class ExfatDisk {
+public:
+    ExfatDisk()
+    {
+        const QString image = base_.filePath(QStringLiteral("exfat.img"));
+        QFile file(image);
+        if (!base_.isValid() || !file.open(QIODevice::WriteOnly) || !file.resize(qint64(128) << 20)) {
+            error_ = "cannot make the disk's image";
+            return;
+        }
+        file.close();
+        path_ = base_.filePath(QStringLiteral("disk"));
+        QDir().mkpath(path_);
+        QByteArray device;
+        if (!run("mkfs.exfat", {image}) || !run("losetup", {QStringLiteral("--find"), QStringLiteral("--show"), image}, &device))
+            return;
+        device_ = QString::fromLocal8Bit(device).trimmed();
+        mounted_ = run("mount.exfat-fuse", {device_, path_});
+    }
+    ~ExfatDisk()
+    {
+        if (mounted_)
+            ::umount2(QFile::encodeName(path_).constData(), MNT_DETACH);
+        if (!device_.isEmpty())
+            run("losetup", {QStringLiteral("--detach"), device_});
+    }
+    bool mounted() const { return mounted_; }
+    std::string error() const { return error_; }
+    QString path() const { return path_; }
+
+private:
+    bool run(const char* program, const QStringList& arguments, QByteArray* out = nullptr)
+    {
+        QString found = QStandardPaths::findExecutable(QLatin1String(program));
+        if (found.isEmpty())
+            found = QStandardPaths::findExecutable(QLatin1String(program), {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
+        QProcess process;
+        process.start(found.isEmpty() ? QLatin1String(program) : found, arguments);
+        const bool ran = process.waitForFinished(60000);
+        if (!ran || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+            error_ = std::string(program) + ": "
+                + (ran ? process.readAllStandardError().trimmed().toStdString() : process.errorString().toStdString());
+            return false;
+        }
+        if (out)
+            *out = process.readAllStandardOutput();
+        return true;
+    }
+
+    QTemporaryDir base_;
+    QString path_;
+    QString device_;
+    bool mounted_ = false;
+    std::string error_;
+};
+
+QStringList stagingFiles(const QString& folder)
+{
+    return QDir(folder).entryList({QStringLiteral(".audit-*.tmp")}, QDir::Files | QDir::Hidden | QDir::System,
+                                  QDir::Name);
+}
+
+// An audit in a child process, stopped while it stages its answer.
+bool startStaging(QProcess& child, const AuditSettings& settings, const QString& host)
+{
+    child.start(QStringLiteral(CORVATRIX_AUDIT_CHILD), {settings.logFolder, settings.archiveFolder, host, QStringLiteral("staging")});
+    QByteArray said;
+    const QDeadlineTimer deadline(std::chrono::seconds(90));
+    while (!said.contains('\n') && child.state() != QProcess::NotRunning && !deadline.hasExpired()) {
+        child.waitForReadyRead(int(deadline.remainingTime()));
+        said += child.readAllStandardOutput();
+    }
+    EXPECT_EQ(said, "staging\n") << child.readAllStandardError().toStdString();
+    return said == "staging\n";
+}
+
+// Where the store's disk has no nameless files, an audit killed while it
+// stages leaves a named staging file. It goes at the next repair or audit of
+// this computer; the file of an audit still under way stays, and so do this
+// process's own, another computer's and a file of another name.
+TEST_F(AuditTest, StagingFilesOfKilledAuditsAreRemovedAndNoOthers)
+{
+    ExfatDisk disk;
+    if (!disk.mounted())
+        CORVATRIX_NEED_UNMET("an exFAT disk cannot be mounted here (needs root, a loop device and FUSE): "
+                             + disk.error());
+    hosts.addHost("alpha", {{"generate", 20000}, {"pageSize", 1000}});
+    start();
+    const QString h = host();
+    settings.logFolder = disk.path() + QStringLiteral("/logs/");
+    settings.option = AuditOption::Append;
+    const QString data = settings.logFolder + QStringLiteral("Data");
+
+    QProcess killed;
+    QProcess alive;
+    ASSERT_TRUE(startStaging(killed, settings, h));
+    ASSERT_TRUE(startStaging(alive, settings, h));
+    const QString killedPid = QStringLiteral("-%1-").arg(killed.processId());
+    const QString alivePid = QStringLiteral("-%1-").arg(alive.processId());
+    killed.kill();
+    ASSERT_TRUE(killed.waitForFinished());
+    const QStringList staged = stagingFiles(data);
+    ASSERT_EQ(staged.size(), 2) << staged.join(u' ').toStdString();
+    ASSERT_EQ(staged.filter(killedPid).size(), 1);
+    ASSERT_EQ(staged.filter(alivePid).size(), 1);
+    EXPECT_GT(QFileInfo(data + u'/' + staged.filter(killedPid).first()).size(), 0);
+
+    StagingFile own;
+    QString error;
+    ASSERT_TRUE(own.open(data, &error)) << error.toStdString();
+    ASSERT_FALSE(own.path().isEmpty()) << "a nameless file on exFAT";
+    const QString otherComputer = QStringLiteral(".audit-000000000000-1-abcdef.tmp");
+    const QString otherName = QStringLiteral(".audit-ab12cd.tmp");
+    writeFile(data + u'/' + otherComputer, "another computer's");
+    writeFile(data + u'/' + otherName, "another name");
+
+    repairAbandonedStoreWrites(settings.logFolder);
+    QStringList kept = stagingFiles(data);
+    EXPECT_TRUE(kept.filter(killedPid).isEmpty()) << kept.join(u' ').toStdString();
+    EXPECT_EQ(kept.filter(alivePid).size(), 1);
+    EXPECT_TRUE(kept.contains(QFileInfo(own.path()).fileName()));
+    EXPECT_TRUE(kept.contains(otherComputer) && kept.contains(otherName));
+
+    // The next audit, once the other has been killed too.
+    alive.kill();
+    ASSERT_TRUE(alive.waitForFinished());
+    ASSERT_EQ(audit(h, QStringLiteral("full")), AuditStat::Ok) << engine->lastError().toStdString();
+    kept = stagingFiles(data);
+    QStringList left{otherName, otherComputer, QFileInfo(own.path()).fileName()};
+    left.sort();
+    kept.sort();
+    EXPECT_EQ(kept, left);
 }
 
 // A disk of `total` bytes holding the files of the store's Data folder, the
