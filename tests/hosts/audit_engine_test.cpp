@@ -966,7 +966,8 @@ public:
         path_ = base_.filePath(QStringLiteral("disk"));
         QDir().mkpath(path_);
         QByteArray device;
-        if (!run("mkfs.exfat", {image}) || !run("losetup", {QStringLiteral("--find"), QStringLiteral("--show"), image}, &device))
+        if (!run("mkfs.exfat", {image})
+            || !run("losetup", {QStringLiteral("--find"), QStringLiteral("--show"), image}, &device))
             return;
         device_ = QString::fromLocal8Bit(device).trimmed();
         mounted_ = run("mount.exfat-fuse", {device_, path_});
@@ -987,7 +988,8 @@ private:
     {
         QString found = QStandardPaths::findExecutable(QLatin1String(program));
         if (found.isEmpty())
-            found = QStandardPaths::findExecutable(QLatin1String(program), {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
+            found = QStandardPaths::findExecutable(QLatin1String(program),
+                                                   {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
         QProcess process;
         process.start(found.isEmpty() ? QLatin1String(program) : found, arguments);
         const bool ran = process.waitForFinished(60000);
@@ -1017,7 +1019,8 @@ QStringList stagingFiles(const QString& folder)
 // An audit in a child process, stopped while it stages its answer.
 bool startStaging(QProcess& child, const AuditSettings& settings, const QString& host)
 {
-    child.start(QStringLiteral(CORVATRIX_AUDIT_CHILD), {settings.logFolder, settings.archiveFolder, host, QStringLiteral("staging")});
+    child.start(QStringLiteral(CORVATRIX_AUDIT_CHILD),
+                {settings.logFolder, settings.archiveFolder, host, QStringLiteral("staging")});
     QByteArray said;
     const QDeadlineTimer deadline(std::chrono::seconds(90));
     while (!said.contains('\n') && child.state() != QProcess::NotRunning && !deadline.hasExpired()) {
