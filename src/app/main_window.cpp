@@ -17,6 +17,7 @@
 #include "search_analysis_page.h"
 #include "smtp_mail.h"
 #include "status_bar.h"
+#include "store_repair.h"
 #include "tab_keys.h"
 #include "type_images.h"
 #include "update_check.h"
@@ -168,6 +169,11 @@ MainWindow::MainWindow(AppContext context, QWidget* parent)
     wireHosts();
     wireViewer();
     wireAnalysis();
+
+    // An append that a Corvatrix killed midway left in the store is undone
+    // before anything reads it, when its writer has ended.
+    const QString logFolder = liveSettings().txtLogPath;
+    work_->run([&] { repairAbandonedStoreWrites(logFolder); });
 }
 
 MainWindow::~MainWindow()

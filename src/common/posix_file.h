@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <utility>
 
 namespace corvatrix {
@@ -37,7 +38,15 @@ QString systemReason(int error);
 // "<what> <path>: <reason>", the path in the system's separators.
 QString storeFileError(const QString& what, const QString& path, const QString& reason);
 
+// Makes an open file's content, or an open folder's entries, durable
+// (fsync); false with errno set when that failed.
+bool syncDescriptor(int fd);
+
 // Makes a folder's entries (a rename, an unlink) durable.
 void syncFolder(const QString& folder);
+
+// For tests: while set, syncDescriptor() calls hook(fd) instead of fsync,
+// which returns 0 or the errno of a failure. An empty hook restores fsync.
+void setSyncHook(std::function<int(int fd)> hook);
 
 }  // namespace corvatrix

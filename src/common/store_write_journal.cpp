@@ -245,6 +245,14 @@ bool clearStoreWrite(const QString& dataFolder, QString* error)
     return true;
 }
 
+bool hasStoreWriteJournal(const QString& dataFolder)
+{
+    const QString path = storeWriteJournalPath(dataFolder);
+    struct stat status {};
+    return ::lstat(QFile::encodeName(path).constData(), &status) == 0
+        || ::lstat(QFile::encodeName(temporaryPath(path)).constData(), &status) == 0;
+}
+
 bool undoUnfinishedStoreWrite(const QString& dataFolder, QString* error)
 {
     const QString path = storeWriteJournalPath(dataFolder);

@@ -32,6 +32,10 @@ bool recordStoreWrite(const QString& dataFolder, const QList<StoreFileChange>& c
 // The write the journal named is complete (or was undone): removes it, durably.
 bool clearStoreWrite(const QString& dataFolder, QString* error);
 
+// A journal is there, or one cut short before it got its name: a write was
+// begun and not finished, or is under way. Reads no more than the entries.
+bool hasStoreWriteJournal(const QString& dataFolder);
+
 // Undoes an unfinished write when a journal is there: appended files are cut
 // back to their old length, files it created are removed. Only names of
 // host logs inside the folder are touched, never through a link; a journal

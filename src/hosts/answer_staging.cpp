@@ -5,7 +5,6 @@
 
 #include <QDir>
 #include <QStorageInfo>
-#include <QTemporaryFile>
 #include <QtEndian>
 
 #include <algorithm>
@@ -63,12 +62,10 @@ AnswerStaging::~AnswerStaging() = default;
 
 bool AnswerStaging::open(QString* error)
 {
-    // Hidden and not named *.log: no reader of the store takes it for a host's
-    // log. Where the system allows it the file has no name at all until it
-    // goes, so not even a crash leaves it behind.
-    file_ = std::make_unique<QTemporaryFile>(joinPath(folder_, QStringLiteral(".audit-XXXXXX.tmp")));
-    if (!file_->open()) {
-        *error = storeFileError(QStringLiteral("Cannot create"), file_->fileTemplate(), file_->errorString());
+    if (!staging_.open(folder_, error))
+        return false;
+    if (!file_.open(staging_.handle(), QIODevice::ReadWrite, QFileDevice::DontCloseHandle)) {
+        *error = storeFileError(QStringLiteral("Cannot open"), staging_.displayName(), file_.errorString());
         return false;
     }
     buffer_.reserve(kBlock + 4096);
@@ -97,8 +94,8 @@ bool AnswerStaging::writeBuffer(QString* error)
             return false;
         nextCheckAt_ = written_ + kCheckEvery;
     }
-    if (!writeAll(file_.get(), buffer_)) {
-        *error = storeFileError(QStringLiteral("Cannot write"), file_->fileTemplate(), file_->errorString());
+    if (!writeAll(&file_, buffer_)) {
+        *error = storeFileError(QStringLiteral("Cannot write"), staging_.displayName(), file_.errorString());
         return false;
     }
     written_ += buffer_.size();
@@ -110,8 +107,8 @@ bool AnswerStaging::finish(QString* error)
 {
     if (!writeBuffer(error))
         return false;
-    if (!file_->flush()) {
-        *error = storeFileError(QStringLiteral("Cannot write"), file_->fileTemplate(), file_->errorString());
+    if (!file_.flush()) {
+        *error = storeFileError(QStringLiteral("Cannot write"), staging_.displayName(), file_.errorString());
         return false;
     }
     return true;
@@ -120,12 +117,12 @@ bool AnswerStaging::finish(QString* error)
 bool AnswerStaging::forEach(const std::function<bool(const Fields&)>& visit, QString* error)
 {
     auto readFailure = [&] {
-        *error = storeFileError(QStringLiteral("Cannot read"), file_->fileTemplate(),
-                                file_->errorString().isEmpty() ? QStringLiteral("the file ends early")
-                                                               : file_->errorString());
+        *error = storeFileError(QStringLiteral("Cannot read"), staging_.displayName(),
+                                file_.errorString().isEmpty() ? QStringLiteral("the file ends early")
+                                                               : file_.errorString());
         return false;
     };
-    if (!file_->seek(0))
+    if (!file_.seek(0))
         return readFailure();
     QByteArray block;
     qsizetype at = 0;
@@ -136,7 +133,7 @@ bool AnswerStaging::forEach(const std::function<bool(const Fields&)>& visit, QSt
         block.remove(0, at);
         at = 0;
         const qsizetype missing = need - block.size();
-        const QByteArray more = file_->read(std::max<qsizetype>(kBlock, missing));
+        const QByteArray more = file_.read(std::max<qsizetype>(kBlock, missing));
         block.append(more);
         return block.size() >= need;
     };

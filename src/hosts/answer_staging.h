@@ -1,14 +1,14 @@
 #pragma once
 
+#include "staging_file.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QFile>
 #include <QString>
 
 #include <array>
 #include <functional>
-#include <memory>
-
-class QTemporaryFile;
 
 namespace corvatrix {
 
@@ -30,7 +30,7 @@ qint64 diskMargin(qint64 total);
 QString diskSpaceError(const DiskSpaceProbe& probe, const QString& folder, qint64 more);
 
 // A host's answer while an audit reads it: the properties of each record
-// staged in a hidden temporary file of the store's Data folder, so that
+// staged in a scratch file of the store's Data folder (StagingFile), so that
 // memory does not grow with the answer and the whole answer is read before
 // any stored file is touched. The file goes with the object.
 class AnswerStaging {
@@ -60,7 +60,8 @@ private:
 
     QString folder_;
     DiskSpaceProbe probe_;
-    std::unique_ptr<QTemporaryFile> file_;
+    StagingFile staging_;
+    QFile file_;  // over staging_'s descriptor
     QByteArray buffer_;
     qint64 written_ = 0;
     qint64 nextCheckAt_ = 0;

@@ -4,6 +4,7 @@
 #include "event_record.h"
 #include "host_name.h"
 #include "host_log_writer.h"
+#include "staging_file.h"
 #include "store_lock.h"
 #include "store_paths.h"
 #include "store_write_journal.h"
@@ -225,6 +226,8 @@ AuditStat AuditEngine::AuditHost(const AuditSettings& settings, const QString& h
         result->propertyId(u"TimeGenerated"), result->propertyId(u"SourceName"),
         result->propertyId(u"EventCode"),  result->propertyId(u"User"),
         result->propertyId(u"ComputerName"), result->propertyId(u"Message")};
+    // What audits of this computer that were killed while staging left behind goes first.
+    removeAbandonedStagingFiles(dataFolder);
     AnswerStaging staging(dataFolder, diskSpace_);
     if (!staging.open(&error))
         return fail(error);
@@ -252,8 +255,8 @@ AuditStat AuditEngine::AuditHost(const AuditSettings& settings, const QString& h
     // Nothing to write: every stored file stays as it was; missing ones are made empty.
     if (count == 0) {
         storeLock = std::make_unique<StoreLock>(dataFolder);
-        if (!lockStore(*storeLock, dataFolder, host, &error) || !files.createMissingFiles(&error)
-            || !files.commit(&error))
+        if (!lockStore(*storeLock, dataFolder, host, &error) || !files.checkFiles(&error)
+            || !files.createMissingFiles(&error) || !files.commit(&error))
             return fail(error);
         storeLock.reset();
         stat_ = AuditStat::Ok;
@@ -265,7 +268,9 @@ AuditStat AuditEngine::AuditHost(const AuditSettings& settings, const QString& h
     if (!staging.finish(&error))
         return fail(error);
     storeLock = std::make_unique<StoreLock>(dataFolder);
-    if (!lockStore(*storeLock, dataFolder, host, &error))
+    // The host's files as they stand now that no other writer can make one:
+    // the journal and the writes name the same files.
+    if (!lockStore(*storeLock, dataFolder, host, &error) || !files.checkFiles(&error))
         return fail(error);
     // Room for the new records (about the staged size) and the archive copies.
     const qint64 needed = staging.size() + (settings.option == AuditOption::Move ? files.chosenSize() : 0);

@@ -110,8 +110,6 @@ QList<StoreFileChange> HostLogWriter::changesAhead(AuditOption option) const
 
 bool HostLogWriter::createMissingFiles(QString* error)
 {
-    if (!checkFiles(error))
-        return false;
     for (File& file : files_) {
         if (QFileInfo::exists(file.path))
             continue;

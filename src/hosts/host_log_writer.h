@@ -41,16 +41,19 @@ public:
 
     // Refuses a host text that could leave the data folder and an entry that
     // is a link or no file, without creating anything. Comes first: it finds
-    // the files once the store's folders exist.
+    // the files once the store's folders exist; a file the store names in
+    // other letters is the host's file (storedHostLogFilePath). Called again
+    // once the store is locked: another writer may have made a file
+    // meanwhile, and every later step (the journal's names too) takes the
+    // files of the last call.
     bool checkFiles(QString* error);
 
     // What the write ahead changes, for the store's journal: the files that
     // createMissingFiles() will make, and the chosen files an append grows.
     QList<StoreFileChange> changesAhead(AuditOption option) const;
 
-    // Creates the missing ones of the host's three files, empty, whatever
-    // logs are chosen, after the checks of checkFiles(); a file the store
-    // names in other letters is the host's file (storedHostLogFilePath).
+    // Creates the missing ones of the host's three files found by
+    // checkFiles(), empty, whatever logs are chosen.
     bool createMissingFiles(QString* error);
 
     // The bytes of the chosen files as they stand.

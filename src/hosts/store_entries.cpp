@@ -113,7 +113,14 @@ bool copyInto(int folder, const QString& folderPath, const QString& name, const 
         return false;
     }
     int failure = 0;
-    if (!copyBytes(source.fd.get(), copy.get(), &failure)) {
+    bool copied = copyBytes(source.fd.get(), copy.get(), &failure);
+    // On the disk before the audit replaces the original: a power loss must
+    // not leave the old records in neither place.
+    if (copied && !syncDescriptor(copy.get())) {
+        failure = errno;
+        copied = false;
+    }
+    if (!copied) {
         ::unlinkat(folder, temporary.constData(), 0);
         *error = storeFileError(QStringLiteral("Cannot copy"), source.path, systemReason(failure));
         return false;
@@ -154,7 +161,8 @@ bool copyIntoLogArchive(const QString& archiveRoot, const QString& folderName,
         return false;
     }
     const QByteArray name = QFile::encodeName(folderName);
-    if (::mkdirat(root.get(), name.constData(), 0777) != 0 && errno != EEXIST) {
+    const bool made = ::mkdirat(root.get(), name.constData(), 0777) == 0;
+    if (!made && errno != EEXIST) {
         *error = storeFileError(QStringLiteral("Cannot create the folder"), folderPath, systemReason(errno));
         return false;
     }
@@ -174,6 +182,15 @@ bool copyIntoLogArchive(const QString& archiveRoot, const QString& folderName,
     for (const Source& source : opened) {
         if (source.fd && !copyInto(folder.get(), folderPath, QFileInfo(source.path).fileName(), source, error))
             return false;
+    }
+    // The copies' names, and a new folder's own name, are durable too.
+    if (!syncDescriptor(folder.get())) {
+        *error = storeFileError(QStringLiteral("Cannot write"), folderPath, systemReason(errno));
+        return false;
+    }
+    if (made && !syncDescriptor(root.get())) {
+        *error = storeFileError(QStringLiteral("Cannot write"), archiveRoot, systemReason(errno));
+        return false;
     }
     return true;
 }

@@ -1,6 +1,7 @@
 #include "log_loader.h"
 
 #include "store_paths.h"
+#include "store_repair.h"
 #include "text_file.h"
 
 #include <QDir>
@@ -150,6 +151,13 @@ void LoadLogFile(LoadTarget& target, const QString& host, LogKind kind, bool app
 
 namespace {
 
+// An append cut short by a writer that has ended is not shown as records.
+void repairStore(LoadTarget& target)
+{
+    const QString logFolder = target.logFolder();
+    target.readAside([&] { repairAbandonedStoreWrites(logFolder); });
+}
+
 void setTabPictures(LoadTarget& target, const LoadState& state)
 {
     for (LogKind kind : {LogKind::System, LogKind::Security, LogKind::Application})
@@ -174,6 +182,7 @@ void ViewEventLog(LoadTarget& target, const QString& host)
         return;
     }
     target.setBusy(LoadTarget::Busy::Application, true);
+    repairStore(target);
     LoadState state;
     LoadLogFile(target, host, LogKind::Security, false, state);
     LoadLogFile(target, host, LogKind::System, false, state);
@@ -187,6 +196,7 @@ void ShowRecords(LoadTarget& target, const QString& host, const QString& logName
 {
     target.statusPanels().setPanelText(1, QStringLiteral("Please wait ..."));
     target.setBusy(LoadTarget::Busy::MainWindow, true);
+    repairStore(target);
     LoadState state;
     if (logName.compare(QLatin1String("security"), Qt::CaseInsensitive) == 0) {
         target.eventList(LogKind::Security).clear();

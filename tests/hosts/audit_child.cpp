@@ -1,17 +1,20 @@
 // One append audit in a process of its own, for the tests that kill a writer
 // of the store in the middle of its work:
 //
-//     audit_child <log folder> <archive folder> <host>
+//     audit_child <log folder> <archive folder> <host> [staging]
 //
 // Once the write pass has put whole lines into the host's system file, it
-// says "writing" on stdout and waits there until it is killed. SSL_CERT_FILE
-// names the simulated hosts' CA.
+// says "writing" on stdout and waits there until it is killed. With
+// "staging" it stops earlier, while it reads the host's answer: once a named
+// staging file in the Data folder holds part of it, it says "staging" and
+// waits. SSL_CERT_FILE names the simulated hosts' CA.
 
 #include "audit_engine.h"
 #include "store_paths.h"
 #include "wsman_client.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 
 #include <cstdio>
@@ -21,10 +24,35 @@ using namespace corvatrix;
 
 namespace {
 
+[[noreturn]] void sayAndWait(const char* what)
+{
+    std::puts(what);
+    std::fflush(stdout);
+    for (;;)
+        ::pause();
+}
+
 class NoPanels : public StatusPanels {
 public:
-    void setPanelText(int, const QString&) override {}
+    // stagingIn: the Data folder to watch while the answer is read; empty: none.
+    explicit NoPanels(QString stagingIn) : data_(std::move(stagingIn)) {}
+    void setPanelText(int panel, const QString& text) override
+    {
+        // Panel 3 counts the records read; the folder is looked at now and then.
+        if (data_.isEmpty() || panel != 3 || !text.startsWith(u" Reading log file") || ++read_ % 500 != 0)
+            return;
+        const QFileInfoList entries =
+            QDir(data_).entryInfoList({QStringLiteral(".audit-*.tmp")}, QDir::Files | QDir::Hidden | QDir::System);
+        for (const QFileInfo& entry : entries) {
+            if (entry.size() > 0)
+                sayAndWait("staging");
+        }
+    }
     QString panelText(int) const override { return {}; }
+
+private:
+    QString data_;
+    int read_ = 0;
 };
 
 class StopWhenWritten : public ProgressSink {
@@ -33,12 +61,8 @@ public:
     void setProgressMaximum(int) override {}
     void setProgressValue(int) override
     {
-        if (QFileInfo(file_).size() <= before_)
-            return;
-        std::puts("writing");
-        std::fflush(stdout);
-        for (;;)
-            ::pause();
+        if (QFileInfo(file_).size() > before_)
+            sayAndWait("writing");
     }
     int progressValue() const override { return 0; }
     int progressMaximum() const override { return 0; }
@@ -55,8 +79,9 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() != 4) {
-        std::fputs("usage: audit_child <log folder> <archive folder> <host>\n", stderr);
+    const bool staging = args.size() == 5 && args[4] == u"staging";
+    if (args.size() != 4 && !staging) {
+        std::fputs("usage: audit_child <log folder> <archive folder> <host> [staging]\n", stderr);
         return 2;
     }
     AuditSettings settings;
@@ -65,7 +90,7 @@ int main(int argc, char** argv)
     settings.option = AuditOption::Append;
     const QString host = args[3];
 
-    NoPanels panels;
+    NoPanels panels(staging ? dataFolderPath(settings.logFolder) : QString());
     StopWhenWritten progress(hostLogFilePath(settings.logFolder, host, LogKind::System));
     WsmanLocator locator;
     AuditEngine engine(locator, panels, progress);

@@ -1,8 +1,11 @@
 #include "audit_engine.h"
+#include "posix_file.h"
 #include "recording_services.h"
 #include "sim_hosts.h"
+#include "staging_file.h"
 #include "store_lock.h"
 #include "store_paths.h"
+#include "store_repair.h"
 #include "store_write_journal.h"
 #include "support/machine_needs.h"
 #include "wsman_client.h"
@@ -14,8 +17,10 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QSet>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdlib>
@@ -219,6 +224,169 @@ TEST_F(AuditTest, MoveCopiesEveryChosenFileAndReusesTheMinutesFolder)
     EXPECT_EQ(entries(settings.archiveFolder + QStringLiteral("Archive")).size(), 1);
     EXPECT_EQ(readFile(stamp + h + QStringLiteral("_system.log")), kSystemLines);
     EXPECT_EQ(readFile(file(h, LogKind::System)), kSystemLines);
+}
+
+// Sets the store's sync calls aside for one test: each is told to `synced`
+// (the file's inode and path), and fails with EIO where `fails` says.
+class SyncWatch {
+public:
+    struct Synced {
+        ino_t inode;
+        QString path;
+    };
+    SyncWatch()
+    {
+        setSyncHook([this](int fd) {
+            struct stat status {};
+            ::fstat(fd, &status);
+            const QString path = QFileInfo(QStringLiteral("/proc/self/fd/%1").arg(fd)).symLinkTarget();
+            synced.push_back({status.st_ino, path});
+            return fails && fails(path) ? EIO : 0;
+        });
+    }
+    ~SyncWatch() { setSyncHook({}); }
+    bool syncedInode(const QString& path) const
+    {
+        struct stat status {};
+        if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+            return false;
+        return std::any_of(synced.begin(), synced.end(), [&](const Synced& s) { return s.inode == status.st_ino; });
+    }
+    bool syncedPath(const QString& path) const
+    {
+        const QString canonical = QFileInfo(path).canonicalFilePath();
+        return std::any_of(synced.begin(), synced.end(), [&](const Synced& s) { return s.path == canonical; });
+    }
+
+    std::vector<Synced> synced;
+    std::function<bool(const QString& path)> fails;
+};
+
+// A move's archive copies, their folder and a new folder's name in Archive
+// reach the disk before the originals are replaced: a sync that fails stops
+// the audit with the system's reason, the originals as they were.
+TEST_F(AuditTest, MoveSyncsTheArchiveCopiesBeforeReplacingTheOriginals)
+{
+    hosts.addHost("alpha", {{"records", alphaRecords()}});
+    start();
+    const QString h = host();
+    settings.option = AuditOption::Move;
+    const QString archive = settings.archiveFolder + QStringLiteral("Archive");
+    const QString stamp = archive + u'/' + h + QStringLiteral("_20-05-24-09-07");
+    SyncWatch syncs;
+
+    prefill(h);
+    ASSERT_EQ(audit(h, QStringLiteral("full")), AuditStat::Ok) << engine->lastError().toStdString();
+    for (const LogKind kind : kLogKinds) {
+        const QString copy = stamp + u'/' + hostLogFileName(h, kind);
+        EXPECT_TRUE(QFileInfo::exists(copy));
+        EXPECT_TRUE(syncs.syncedInode(copy)) << copy.toStdString();
+    }
+    EXPECT_TRUE(syncs.syncedPath(stamp));
+    EXPECT_TRUE(syncs.syncedPath(archive)) << "the new folder's name";
+
+    struct Failure {
+        const char* what;
+        std::function<bool(const QString&)> fails;
+        QString error;
+    };
+    const QString canonicalStamp = QFileInfo(stamp).canonicalFilePath();
+    const Failure failures[] = {
+        {"a copy", [&](const QString& path) { return path.startsWith(canonicalStamp + u'/'); },
+         QStringLiteral("Cannot copy ") + file(h, LogKind::System) + QStringLiteral(": Input/output error")},
+        {"the copies' folder", [&](const QString& path) { return path == canonicalStamp; },
+         QStringLiteral("Cannot write ") + stamp + QStringLiteral(": Input/output error")},
+    };
+    for (const Failure& f : failures) {
+        prefill(h);
+        syncs.fails = f.fails;
+        EXPECT_EQ(audit(h, QStringLiteral("full")), AuditStat::Error) << f.what;
+        EXPECT_EQ(engine->lastError(), f.error) << f.what;
+        EXPECT_EQ(readFile(file(h, LogKind::System)), "old system\r\n") << f.what;
+        EXPECT_EQ(readFile(file(h, LogKind::Security)), "old security\r\n") << f.what;
+        syncs.fails = {};
+    }
+}
+
+// Forwards every connection to one simulated host, whatever host text the
+// audit was given: a name with letters for a host that has only an address.
+class OneHostLocator : public WmiLocator {
+public:
+    OneHostLocator(WmiLocator& locator, QString address) : locator_(locator), address_(std::move(address)) {}
+    std::unique_ptr<WmiServices> ConnectServer(const QString&, const QString& nameSpace,
+                                               const std::optional<WmiCredentials>& credentials,
+                                               QString* error) override
+    {
+        return locator_.ConnectServer(address_, nameSpace, credentials, error);
+    }
+
+private:
+    WmiLocator& locator_;
+    QString address_;
+};
+
+// Keeps the store's journal as it stands when the first record is written.
+class JournalAtFirstRecord : public test::RecordingProgress {
+public:
+    explicit JournalAtFirstRecord(QString dataFolder) : data_(std::move(dataFolder)) {}
+    void setProgressValue(int v) override
+    {
+        if (journal.isEmpty())
+            journal = readFile(storeWriteJournalPath(data_));
+        RecordingProgress::setProgressValue(v);
+    }
+    QByteArray journal;
+
+private:
+    QString data_;
+};
+
+// Another writer makes the host's file in other letters while the answer
+// is read. The audit appends to that file and its journal names it, so that
+// a crash midway is undone on the file the records went into.
+TEST_F(AuditTest, TheJournalNamesTheFileTheAppendGoesInto)
+{
+    hosts.addHost("alpha", {{"records", alphaRecords()}});
+    start();
+    settings.option = AuditOption::Append;
+    const QString data = settings.logFolder + QStringLiteral("Data");
+    ASSERT_TRUE(QDir().mkpath(data));
+    const QString other = data + QStringLiteral("/CHARLIE_system.log");
+
+    OneHostLocator charlie(*locator, host());
+    JournalAtFirstRecord watch(data);
+    AuditEngine charlieAudit(charlie, panels, watch, &view);
+    charlieAudit.setClock([] { return kNow; });
+    charlieAudit.setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+    // Looked at while the answer is staged, before the store is locked.
+    charlieAudit.setDiskSpaceProbe([&](const QString&) {
+        if (!QFileInfo::exists(other)) {
+            StoreLock otherWriter(data);
+            QString error;
+            EXPECT_TRUE(otherWriter.tryLock(&error)) << error.toStdString();
+            writeFile(other, "other\r\n");
+        }
+        return DiskSpace{};
+    });
+    ASSERT_EQ(charlieAudit.AuditHost(settings, QStringLiteral("charlie"), QStringLiteral("full"), true, true, true,
+                                     false),
+              AuditStat::Ok)
+        << charlieAudit.lastError().toStdString();
+
+    EXPECT_EQ(readFile(other), "other\r\n" + kSystemLines);
+    EXPECT_EQ(entries(data), QStringList({"CHARLIE_system.log", "charlie_application.log", "charlie_security.log"}));
+    struct stat status {};
+    ASSERT_EQ(::stat(QFile::encodeName(other).constData(), &status), 0);
+    EXPECT_TRUE(watch.journal.contains("\r\nappended 7 " + QByteArray::number(quint64(status.st_ino))
+                                       + " CHARLIE_system.log\r\n"))
+        << watch.journal.toStdString();
+
+    // Killed right there, the audit is undone on that file.
+    writeFile(storeWriteJournalPath(data), watch.journal);
+    QString error;
+    ASSERT_TRUE(undoUnfinishedStoreWrite(data, &error)) << error.toStdString();
+    EXPECT_EQ(readFile(other), "other\r\n");
+    EXPECT_EQ(entries(data), QStringList({"CHARLIE_system.log"}));
 }
 
 TEST_F(AuditTest, ZeroRecordsLeaveTheStoredFilesAsTheyWere)
@@ -779,6 +947,146 @@ TEST_F(AuditTest, AnAppendKilledMidwayIsUndoneByTheNextAudit)
     EXPECT_EQ(lines.size() - 2, systemRecords);
     EXPECT_TRUE(readFile(file(h, LogKind::Application)).startsWith("old application\r\n"));
     EXPECT_EQ(entries(data).size(), 3) << entries(data).join(u' ').toStdString();
+}
+
+// An exFAT file system of its own: an image on a loop device, through FUSE.
+// Like a USB disk or a CIFS share it has no nameless files, so an audit
+// names its staging file there. Setting it up needs root.
+class ExfatDisk {
+public:
+    ExfatDisk()
+    {
+        const QString image = base_.filePath(QStringLiteral("exfat.img"));
+        QFile file(image);
+        if (!base_.isValid() || !file.open(QIODevice::WriteOnly) || !file.resize(qint64(128) << 20)) {
+            error_ = "cannot make the disk's image";
+            return;
+        }
+        file.close();
+        path_ = base_.filePath(QStringLiteral("disk"));
+        QDir().mkpath(path_);
+        QByteArray device;
+        if (!run("mkfs.exfat", {image})
+            || !run("losetup", {QStringLiteral("--find"), QStringLiteral("--show"), image}, &device))
+            return;
+        device_ = QString::fromLocal8Bit(device).trimmed();
+        mounted_ = run("mount.exfat-fuse", {device_, path_});
+    }
+    ~ExfatDisk()
+    {
+        if (mounted_)
+            ::umount2(QFile::encodeName(path_).constData(), MNT_DETACH);
+        if (!device_.isEmpty())
+            run("losetup", {QStringLiteral("--detach"), device_});
+    }
+    bool mounted() const { return mounted_; }
+    std::string error() const { return error_; }
+    QString path() const { return path_; }
+
+private:
+    bool run(const char* program, const QStringList& arguments, QByteArray* out = nullptr)
+    {
+        QString found = QStandardPaths::findExecutable(QLatin1String(program));
+        if (found.isEmpty())
+            found = QStandardPaths::findExecutable(QLatin1String(program),
+                                                   {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
+        QProcess process;
+        process.start(found.isEmpty() ? QLatin1String(program) : found, arguments);
+        const bool ran = process.waitForFinished(60000);
+        if (!ran || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+            error_ = std::string(program) + ": "
+                + (ran ? process.readAllStandardError().trimmed().toStdString() : process.errorString().toStdString());
+            return false;
+        }
+        if (out)
+            *out = process.readAllStandardOutput();
+        return true;
+    }
+
+    QTemporaryDir base_;
+    QString path_;
+    QString device_;
+    bool mounted_ = false;
+    std::string error_;
+};
+
+QStringList stagingFiles(const QString& folder)
+{
+    return QDir(folder).entryList({QStringLiteral(".audit-*.tmp")}, QDir::Files | QDir::Hidden | QDir::System,
+                                  QDir::Name);
+}
+
+// An audit in a child process, stopped while it stages its answer.
+bool startStaging(QProcess& child, const AuditSettings& settings, const QString& host)
+{
+    child.start(QStringLiteral(CORVATRIX_AUDIT_CHILD),
+                {settings.logFolder, settings.archiveFolder, host, QStringLiteral("staging")});
+    QByteArray said;
+    const QDeadlineTimer deadline(std::chrono::seconds(90));
+    while (!said.contains('\n') && child.state() != QProcess::NotRunning && !deadline.hasExpired()) {
+        child.waitForReadyRead(int(deadline.remainingTime()));
+        said += child.readAllStandardOutput();
+    }
+    EXPECT_EQ(said, "staging\n") << child.readAllStandardError().toStdString();
+    return said == "staging\n";
+}
+
+// Where the store's disk has no nameless files, an audit killed while it
+// stages leaves a named staging file. It goes at the next repair or audit of
+// this computer; the file of an audit still under way stays, and so do this
+// process's own, another computer's and a file of another name.
+TEST_F(AuditTest, StagingFilesOfKilledAuditsAreRemovedAndNoOthers)
+{
+    ExfatDisk disk;
+    if (!disk.mounted())
+        CORVATRIX_NEED_UNMET("an exFAT disk cannot be mounted here (needs root, a loop device and FUSE): "
+                             + disk.error());
+    hosts.addHost("alpha", {{"generate", 20000}, {"pageSize", 1000}});
+    start();
+    const QString h = host();
+    settings.logFolder = disk.path() + QStringLiteral("/logs/");
+    settings.option = AuditOption::Append;
+    const QString data = settings.logFolder + QStringLiteral("Data");
+
+    QProcess killed;
+    QProcess alive;
+    ASSERT_TRUE(startStaging(killed, settings, h));
+    ASSERT_TRUE(startStaging(alive, settings, h));
+    const QString killedPid = QStringLiteral("-%1-").arg(killed.processId());
+    const QString alivePid = QStringLiteral("-%1-").arg(alive.processId());
+    killed.kill();
+    ASSERT_TRUE(killed.waitForFinished());
+    const QStringList staged = stagingFiles(data);
+    ASSERT_EQ(staged.size(), 2) << staged.join(u' ').toStdString();
+    ASSERT_EQ(staged.filter(killedPid).size(), 1);
+    ASSERT_EQ(staged.filter(alivePid).size(), 1);
+    EXPECT_GT(QFileInfo(data + u'/' + staged.filter(killedPid).first()).size(), 0);
+
+    StagingFile own;
+    QString error;
+    ASSERT_TRUE(own.open(data, &error)) << error.toStdString();
+    ASSERT_FALSE(own.path().isEmpty()) << "a nameless file on exFAT";
+    const QString otherComputer = QStringLiteral(".audit-000000000000-1-abcdef.tmp");
+    const QString otherName = QStringLiteral(".audit-ab12cd.tmp");
+    writeFile(data + u'/' + otherComputer, "another computer's");
+    writeFile(data + u'/' + otherName, "another name");
+
+    repairAbandonedStoreWrites(settings.logFolder);
+    QStringList kept = stagingFiles(data);
+    EXPECT_TRUE(kept.filter(killedPid).isEmpty()) << kept.join(u' ').toStdString();
+    EXPECT_EQ(kept.filter(alivePid).size(), 1);
+    EXPECT_TRUE(kept.contains(QFileInfo(own.path()).fileName()));
+    EXPECT_TRUE(kept.contains(otherComputer) && kept.contains(otherName));
+
+    // The next audit, once the other has been killed too.
+    alive.kill();
+    ASSERT_TRUE(alive.waitForFinished());
+    ASSERT_EQ(audit(h, QStringLiteral("full")), AuditStat::Ok) << engine->lastError().toStdString();
+    kept = stagingFiles(data);
+    QStringList left{otherName, otherComputer, QFileInfo(own.path()).fileName()};
+    left.sort();
+    kept.sort();
+    EXPECT_EQ(kept, left);
 }
 
 // A disk of `total` bytes holding the files of the store's Data folder, the

@@ -64,6 +64,7 @@ TEST(HostLogWriter, CommitAndCancelAfterABlockWasWritten)
 
         QString error;
         HostLogWriter writer(logFolder, QStringLiteral("h"), {true, false, false});
+        ASSERT_TRUE(writer.checkFiles(&error)) << error.toStdString();
         ASSERT_TRUE(writer.createMissingFiles(&error)) << error.toStdString();
         ASSERT_TRUE(writer.openChosen(c.option, &error)) << error.toStdString();
         for (int i = 0; i < lineCount; ++i) {
@@ -105,6 +106,7 @@ TEST(HostLogWriter, WritesIntoTheHostsFileInAnyLetterCase)
         }
         QString error;
         HostLogWriter writer(logFolder, QStringLiteral("CHARLIE"), {true, false, false});
+        ASSERT_TRUE(writer.checkFiles(&error)) << error.toStdString();
         ASSERT_TRUE(writer.createMissingFiles(&error)) << error.toStdString();
         ASSERT_TRUE(writer.openChosen(option, &error)) << error.toStdString();
         writer.buffer(LogKind::System).append("new\r\n");

@@ -86,6 +86,8 @@ protected:
         window = new MainWindow(c);
         window->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+        // Start-up puts the store right in a command of its own.
+        settle();
         return window;
     }
 

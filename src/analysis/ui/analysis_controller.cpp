@@ -14,6 +14,7 @@
 #include "qt_services.h"
 #include "report_list.h"
 #include "search_analysis_page.h"
+#include "store_repair.h"
 #include "tab_keys.h"
 #include "type_images.h"
 
@@ -27,6 +28,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStandardPaths>
+
+#include <algorithm>
 
 namespace corvatrix {
 
@@ -81,7 +84,10 @@ void AnalysisController::Search()
     if (request.highlight)
         request.alertList = context_.alertPatterns();
     RelayedPanels& panels = relay();
-    SearchResult result = context_.work->run([&] { return runSearch(request, panels, panels); });
+    SearchResult result = context_.work->run([&] {
+        repairAbandonedStoreWrites(request.logFolder);
+        return runSearch(request, panels, panels);
+    });
 
     qint64 shown = 0;
     for (const LogKind kind : kLogKinds) {
@@ -152,6 +158,11 @@ void AnalysisController::analyseClicked()
     const std::pair<QCheckBox*, LogKind> logs[] = {{page->analyseSystem(), LogKind::System},
                                                    {page->analyseApplication(), LogKind::Application},
                                                    {page->analyseSecurity(), LogKind::Security}};
+    // An append cut short by a writer that has ended is not counted.
+    if (std::any_of(std::begin(logs), std::end(logs), [](const auto& log) { return log.first->isChecked(); })) {
+        const QString logFolder = context_.logFolder();
+        context_.work->run([&] { repairAbandonedStoreWrites(logFolder); });
+    }
     for (const auto& [box, kind] : logs) {
         if (!box->isChecked())
             continue;

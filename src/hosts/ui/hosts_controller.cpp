@@ -9,6 +9,7 @@
 #include "pickers.h"
 #include "qt_services.h"
 #include "report_list.h"
+#include "store_repair.h"
 #include "stored_logs.h"
 #include "type_images.h"
 #include "wsman_client.h"
@@ -137,7 +138,13 @@ void HostsController::loadFromHostList()
 void HostsController::LoadPreAuditedHosts()
 {
     list().clearItems();
-    for (const QString& host : corvatrix::LoadPreAuditedHosts(context_.liveSettings().txtLogPath))
+    const QString logFolder = context_.liveSettings().txtLogPath;
+    // A host whose first audit was cut short by a writer that has ended is no pre-audited host.
+    const QStringList hosts = context_.work->run([&] {
+        repairAbandonedStoreWrites(logFolder);
+        return corvatrix::LoadPreAuditedHosts(logFolder);
+    });
+    for (const QString& host : hosts)
         addHost(host);
     setHostCount();
 }

@@ -7,6 +7,7 @@
 #include "scheduled_audit.h"
 #include "smtp_mail.h"
 #include "store_paths.h"
+#include "store_repair.h"
 #include "text_file.h"
 
 #include <QDir>
@@ -139,7 +140,10 @@ void ScheduleController::AutoAudit()
             continue;
         }
         dayLog.line(auditSuccessLine(host));
-        const AlertScan scan = work.run([&] { return scanStoredAlerts(settings.txtLogPath, host, alerts); });
+        const AlertScan scan = work.run([&] {
+            repairAbandonedStoreWrites(settings.txtLogPath);
+            return scanStoredAlerts(settings.txtLogPath, host, alerts);
+        });
         hit = hit || scan.hit;
         for (const QString& alert : scan.lines)
             dayLog.line(alert);

@@ -236,6 +236,7 @@ TEST_F(LoadProceduresTest, ViewEventLogLoadsSecuritySystemApplicationEachReadAsi
     EXPECT_EQ(target.trace, (QStringList{
         "panel 1: Please wait ...",
         "busy app on",
+        "read sys=0 app=0 sec=0",  // the store put right first
         "rules",
         "read sys=0 app=0 sec=0",
         "panel 3: Loading record ... 1 of security log",
@@ -273,6 +274,7 @@ TEST_F(LoadProceduresTest, ShowRecordsReloadsOneLogUnderTheWindowsHourglass)
     EXPECT_EQ(target.trace, (QStringList{
         "panel 1: Please wait ...",
         "busy window on",
+        "read sys=1 app=1 sec=1",  // the store put right first
         "rules",
         "read sys=0 app=1 sec=1",  // after emptying the System list
         "panel 3: Loading record ... 1 of System log",
@@ -306,7 +308,7 @@ TEST_F(LoadProceduresTest, MissingFilesLeaveTheirListsEmptyAndOnlySecurityIsRepo
     ASSERT_GE(message, 0);
     EXPECT_LT(message, target.trace.indexOf("panel 3: Loading record ... 1 of System log"));
     EXPECT_EQ(target.trace.count("rules"), 1);  // only the System file was read
-    EXPECT_EQ(target.trace.filter("read ").size(), 1);  // no read of a missing file
+    EXPECT_EQ(target.trace.filter("read ").size(), 2);  // the store put right, no read of a missing file
     EXPECT_EQ(target.panels[0], "");
     EXPECT_EQ(target.lists[2].rowCount(), 0);
     EXPECT_EQ(target.lists[1].rowCount(), 0);

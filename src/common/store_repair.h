@@ -1,0 +1,20 @@
+#pragma once
+
+// What a writer of the log store left unfinished when it ended midway (a
+// kill, a crash, a power loss) is put right before the store is read, not
+// only when the store's next writer comes.
+
+#include <QString>
+
+namespace corvatrix {
+
+// In the Data folder of logFolder: undoes an append whose writer has ended
+// (its journal is there and its lock is free or stale), as the store's next
+// writer would, and removes this computer's staging files whose owners have
+// ended. Never waits: while a live writer, of this Corvatrix or another,
+// holds the store, its files stay as they are and readers read them as they
+// stand. It may cut and sync files: run it off the window thread, at
+// start-up and before a command reads the store.
+void repairAbandonedStoreWrites(const QString& logFolder);
+
+}  // namespace corvatrix
