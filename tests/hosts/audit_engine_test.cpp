@@ -294,6 +294,7 @@ TEST_F(AuditTest, FailuresLeaveTheStoreAsItWasAndLogOneLine)
         {"credentials", {{"user", "CORP\\auditor"}, {"password", "right"}}, "full", true, "Access is denied"},
         {"fault", {{"enumerateFault", "CannotProcessFilter"}}, "full", false, "could not process the filter"},
         {"dropped", {{"dropAt", 2}, {"pageSize", 1}}, "full", false, "The host cut its answer short"},
+        {"unanswered", {{"noAnswer", true}}, "full", false, "The host closed the connection without answering"},
         {"denied", {{"enumerateFault", "AccessDenied"}}, "full", false, "Access is denied"},
         {"untrusted", {{"certName", "other.example"}}, "full", false, "not trusted"},
         {"mode", {}, "Full", false, "\"Full\""},
