@@ -226,6 +226,9 @@ void AnalysisController::AnalysisExport()
         context_.prompts->message(QStringLiteral("Excel Components Missing.Cannot Export To Excel Sheet"),
                                   Prompts::Icon::Critical);
     };
+    // Asking the desktop is a long step: the export is a command, so that a
+    // close asked meanwhile waits until the export, its message box too, has ended.
+    const BackgroundWork::Command command(*context_.work, context_.window);
     // With nothing on the desktop to open a workbook, nothing is written.
     ShellOpener* shell = context_.shell;
     if (!context_.work->run([shell] { return shell->hasApplicationFor(QLatin1String(kAnalysisWorkbookType)); })) {

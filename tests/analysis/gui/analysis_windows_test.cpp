@@ -8,6 +8,7 @@
 #include "gui/viewer_fixture.h"
 #include "qt_services.h"
 #include "support/test_desktop.h"
+#include "support/window_system.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -18,13 +19,18 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QUrl>
+
+#include <chrono>
+#include <thread>
 
 using namespace corvatrix;
 using corvatrix::test::record;
@@ -413,6 +419,53 @@ TEST_F(AnalysisWindowsTest, SpreadsheetExportAsksTheDesktopWhatOpensAWorkbook)
     EXPECT_TRUE(QFile::exists(chart));
     EXPECT_FALSE(QFile::exists(old));
     EXPECT_TRUE(QFile::exists(young));
+}
+
+// A close asked while the export asks the desktop waits for the export's
+// message box, whose parent is the main window that a close deletes: it is
+// carried out once the box has been answered.
+TEST_F(AnalysisWindowsTest, ACloseDuringTheWorkbookQueryWaitsForItsBox)
+{
+    QtPrompts boxes;
+    desktopPrompts = &boxes;
+    startViewer();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    shell.hasApplication = false;
+    BackgroundWork& work = window->backgroundWork();
+    QWidget* mainWindow = window;
+    shell.whileAsked = [&] {
+        test::requestClose(mainWindow);  // the window system's queue takes it from any thread
+        while (!work.stopRequested())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    QPointer<QWidget> boxParent;
+    QString boxText;
+    bool windowShownWithTheBox = false;
+    QTimer answer;
+    answer.setInterval(10);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        answer.stop();
+        boxParent = box->parentWidget();
+        boxText = box->text();
+        // Passes of the box's own loop, where a close carried out too early would go.
+        for (int pass = 0; pass < 5; ++pass)
+            QCoreApplication::processEvents();
+        windowShownWithTheBox = window && window->isVisible();
+        QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+    });
+    answer.start();
+    child<QPushButton>("Command7")->click();
+    EXPECT_EQ(boxText, "Excel Components Missing.Cannot Export To Excel Sheet");
+    EXPECT_EQ(boxParent, window.data());
+    EXPECT_TRUE(windowShownWithTheBox);
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return window.isNull();
+    })) << "closed once the box was answered";
 }
 
 // A ticked log without a stored file leaves a maximum of 0: an empty bar,
