@@ -202,7 +202,8 @@ void AnalysisController::exportShownLogToHtml()
         context_.panels->setPanelText(1, error);
         return;
     }
-    context_.shell->open(QUrl::fromLocalFile(path), ShellOpener::Show::Maximised);
+    openWithDesktop(*context_.work, *context_.shell, *context_.prompts, QUrl::fromLocalFile(path),
+                    QStringLiteral("text/html"), ShellOpener::Show::Maximised, context_.window);
 }
 
 void AnalysisController::exportClicked()

@@ -30,6 +30,7 @@
 #include <QUrl>
 
 #include <chrono>
+#include <functional>
 #include <thread>
 
 using namespace corvatrix;
@@ -419,6 +420,66 @@ TEST_F(AnalysisWindowsTest, SpreadsheetExportAsksTheDesktopWhatOpensAWorkbook)
     EXPECT_TRUE(QFile::exists(chart));
     EXPECT_FALSE(QFile::exists(old));
     EXPECT_TRUE(QFile::exists(young));
+}
+
+// The page, the help file and the lookup address go to the desktop's
+// application for them; where it has none, each command says so once, naming
+// what it could not open, and starts nothing.
+TEST_F(AnalysisWindowsTest, OpeningSaysWhenTheDesktopHasNoApplication)
+{
+    test::TestDesktop desktop;
+    DesktopShellOpener realDesktop;
+    desktopShell = &realDesktop;
+    startViewer();
+    const QString help = programFolder() + QStringLiteral("/Corvatrix.chm");
+    {
+        QFile chm(help);
+        ASSERT_TRUE(chm.open(QIODevice::WriteOnly));
+        chm.write(QByteArray("ITSF\x03\0\0\0\x60\0\0\0", 12));  // what the desktop knows a CHM file by
+    }
+    const QString page = dataFolder() + QStringLiteral("/tempop.html");
+    const QString lookup = QStringLiteral("http://updates.test/cgi-bin/corvtx.pl?EvtSrc=Security&EvtID=529"
+                                          "&ProdName=Windows Operating System&action=corvatrix");
+    addHosts({QStringLiteral("PC1")});
+    view(QStringLiteral("PC1"));
+    window->selectMainTab(3);
+    selectRow("SecurityList", 0);
+    struct Command {
+        const char* name;
+        std::function<void()> run;
+        QString type;
+        QString target;  // as named in the message
+        QString opened;  // as the application is started on it
+    };
+    const Command commands[] = {
+        {"page", [&] { window->toolbarButtonClick(15); }, QStringLiteral("text/html"), QDir::toNativeSeparators(page),
+         page},
+        {"help", [&] { window->toolbarButtonClick(16); }, QStringLiteral("application/vnd.ms-htmlhelp"),
+         QDir::toNativeSeparators(help), help},
+        {"lookup", [&] { trigger("mslookup"); }, QStringLiteral("x-scheme-handler/http"), lookup,
+         QUrl(lookup).toString(QUrl::FullyEncoded)},
+    };
+    for (const Command& c : commands) {
+        prompts.messages.clear();
+        c.run();
+        settle();
+        ASSERT_EQ(prompts.messages.size(), 1u) << c.name;
+        EXPECT_EQ(prompts.messages[0].text, QStringLiteral("The desktop has no application to open ") + c.target);
+        EXPECT_EQ(prompts.messages[0].icon, Prompts::Icon::Warning) << c.name;
+    }
+    EXPECT_TRUE(QFile::exists(page)) << "the page is written for the user to open";
+
+    QStringList expected;
+    for (const Command& c : commands) {
+        desktop.registerApplication(c.type);
+        prompts.messages.clear();
+        c.run();
+        settle();
+        expected.append(c.opened);
+        EXPECT_TRUE(prompts.messages.empty()) << c.name;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return desktop.opened().size() == expected.size(); }, 20000)) << c.name;
+        EXPECT_EQ(desktop.opened(), expected);
+    }
 }
 
 // A close asked while the export asks the desktop waits for the export's
