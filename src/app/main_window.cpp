@@ -783,8 +783,9 @@ void MainWindow::toolbarButtonClick(int index)
 
 void MainWindow::helpClick()
 {
-    context_.shell->open(QUrl::fromLocalFile(joinPath(context_.programFolder, QStringLiteral("Corvatrix.chm"))),
-                         ShellOpener::Show::Normal);
+    openWithDesktop(*work_, *context_.shell, *context_.prompts,
+                    QUrl::fromLocalFile(joinPath(context_.programFolder, QStringLiteral("Corvatrix.chm"))),
+                    QStringLiteral("application/vnd.ms-htmlhelp"), ShellOpener::Show::Normal, this);
 }
 
 void MainWindow::settingsClick()

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace corvatrix {
@@ -56,6 +57,56 @@ void syncFolder(const QString& folder)
 void setSyncHook(std::function<int(int fd)> hook)
 {
     syncHook() = std::move(hook);
+}
+
+QString ownFileReason(const struct stat& status)
+{
+    if (!S_ISREG(status.st_mode))
+        return QStringLiteral("is not a file");
+    if (status.st_nlink > 1)
+        return QStringLiteral("is a hard link, not a file of its own");
+    return {};
+}
+
+bool openOwnFile(QFile& file, const QString& path, OwnFileWrite how, QString* reason)
+{
+    // O_NOFOLLOW: a link in place is refused, not followed. O_NONBLOCK: a pipe
+    // in place must not hold the caller; it is refused below. Emptied only
+    // once checked, so a file with other names keeps its content.
+    const int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC
+        | (how == OwnFileWrite::Append ? O_APPEND : 0);
+    UniqueFd fd(::open(QFile::encodeName(path).constData(), flags, 0666));
+    if (!fd) {
+        *reason = errno == ELOOP ? QStringLiteral("it ") + linkReason(false) : systemReason(errno);
+        return false;
+    }
+    struct stat status {};
+    if (::fstat(fd.get(), &status) != 0) {
+        *reason = systemReason(errno);
+        return false;
+    }
+    if (const QString refused = ownFileReason(status); !refused.isEmpty()) {
+        *reason = QStringLiteral("it ") + refused;
+        return false;
+    }
+    if (how == OwnFileWrite::Rewrite && ::ftruncate(fd.get(), 0) != 0) {
+        *reason = systemReason(errno);
+        return false;
+    }
+    const QIODevice::OpenMode mode =
+        how == OwnFileWrite::Append ? QIODevice::WriteOnly | QIODevice::Append : QIODevice::WriteOnly;
+    // The file closes its own copy of the descriptor.
+    const int own = ::fcntl(fd.get(), F_DUPFD_CLOEXEC, 0);
+    if (own < 0) {
+        *reason = systemReason(errno);
+        return false;
+    }
+    if (!file.open(own, mode, QFileDevice::AutoCloseHandle)) {
+        ::close(own);
+        *reason = file.errorString();
+        return false;
+    }
+    return true;
 }
 
 }  // namespace corvatrix

@@ -9,6 +9,9 @@
 #include <functional>
 #include <utility>
 
+class QFile;
+struct stat;
+
 namespace corvatrix {
 
 // A file descriptor, closed when it goes.
@@ -48,5 +51,23 @@ void syncFolder(const QString& folder);
 // For tests: while set, syncDescriptor() calls hook(fd) instead of fsync,
 // which returns 0 or the errno of a failure. An empty hook restores fsync.
 void setSyncHook(std::function<int(int fd)> hook);
+
+// Why an entry is not a file of the store's own: "is not a file" or "is a
+// hard link, not a file of its own" (it has other names, so writing it would
+// change them too); empty for a plain file with one name.
+QString ownFileReason(const struct stat& status);
+
+// The reason given for a symbolic link in place of a file or a folder.
+inline QString linkReason(bool folder)
+{
+    return folder ? QStringLiteral("is a link, not a folder") : QStringLiteral("is a link, not a file");
+}
+
+// Opens a file of the store's own for writing, never through a link: it is
+// made when missing, and one that is there is appended to or emptied. A link,
+// a file with other names or anything but a plain file is refused untouched,
+// and *reason says why ("it is a link, not a file").
+enum class OwnFileWrite { Append, Rewrite };
+bool openOwnFile(QFile& file, const QString& path, OwnFileWrite how, QString* reason);
 
 }  // namespace corvatrix

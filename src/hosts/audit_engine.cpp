@@ -4,6 +4,7 @@
 #include "event_record.h"
 #include "host_name.h"
 #include "host_log_writer.h"
+#include "posix_file.h"
 #include "staging_file.h"
 #include "store_lock.h"
 #include "store_paths.h"
@@ -181,8 +182,7 @@ AuditStat AuditEngine::AuditHost(const AuditSettings& settings, const QString& h
     // Open before anything else can fail, so every later failure is logged.
     activityPath = activityLogPath(settings.logFolder, now_().date());
     activity = std::make_unique<QFile>(activityPath);
-    if (!activity->open(QIODevice::WriteOnly | QIODevice::Append)) {
-        const QString reason = activity->errorString();
+    if (QString reason; !openOwnFile(*activity, activityPath, OwnFileWrite::Append, &reason)) {
         activity.reset();
         return fail(storeFileError(QStringLiteral("Cannot open"), activityPath, reason));
     }

@@ -136,15 +136,6 @@ bool copyInto(int folder, const QString& folderPath, const QString& name, const 
 
 }  // namespace
 
-QString ownFileReason(const struct stat& status)
-{
-    if (!S_ISREG(status.st_mode))
-        return QStringLiteral("is not a file");
-    if (status.st_nlink > 1)
-        return QStringLiteral("is a hard link, not a file of its own");
-    return {};
-}
-
 bool copyIntoLogArchive(const QString& archiveRoot, const QString& folderName,
                         const QStringList& sources, QString* error)
 {

@@ -4,23 +4,12 @@
 // anything but a plain file where a host's log or its archive copy belongs is
 // refused, never followed or written through.
 
+#include "posix_file.h"
+
 #include <QString>
 #include <QStringList>
 
-struct stat;
-
 namespace corvatrix {
-
-// Why an entry is not a file of the store's own: "is not a file" or "is a
-// hard link, not a file of its own" (it has other names, so writing it would
-// change them too); empty for a plain file with one name.
-QString ownFileReason(const struct stat& status);
-
-// The reason given for a symbolic link in place of a file or a folder.
-inline QString linkReason(bool folder)
-{
-    return folder ? QStringLiteral("is a link, not a folder") : QStringLiteral("is a link, not a file");
-}
 
 // LogArchive: copies each of sources that exists into the folder folderName
 // inside archiveRoot (created when missing) under its own file name,

@@ -481,6 +481,8 @@ private:
         }
         if (rc == CURLE_PARTIAL_FILE)
             return QStringLiteral("The host cut its answer short: the connection closed before all of it had arrived");
+        if (rc == CURLE_GOT_NOTHING)
+            return QStringLiteral("The host closed the connection without answering");
         if (!detail.isEmpty() && detail != text)
             text += QStringLiteral(": ") + detail;
         return text;

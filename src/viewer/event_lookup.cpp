@@ -1,7 +1,5 @@
 #include "event_lookup.h"
 
-#include <QUrl>
-
 namespace corvatrix {
 
 namespace {
@@ -33,9 +31,9 @@ QString EventLookupUrl(const QString& server, const QString& code, const QString
            + queryValue(code) + QStringLiteral("&ProdName=Windows Operating System&action=corvatrix");
 }
 
-void LookupEventOnline(ShellOpener& shell, const QString& server, const QString& code, const QString& source)
+QUrl EventLookupAddress(const QString& server, const QString& code, const QString& source)
 {
-    shell.open(QUrl(EventLookupUrl(server, code, source), QUrl::TolerantMode), ShellOpener::Show::Normal);
+    return QUrl(EventLookupUrl(server, code, source), QUrl::TolerantMode);
 }
 
 }  // namespace corvatrix

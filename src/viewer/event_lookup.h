@@ -1,8 +1,7 @@
 #pragma once
 
-#include "services.h"
-
 #include <QString>
+#include <QUrl>
 
 namespace corvatrix {
 
@@ -12,7 +11,7 @@ namespace corvatrix {
 // percent-encoded, since in a value they would cut or change the query.
 QString EventLookupUrl(const QString& server, const QString& code, const QString& source);
 
-// Opens EventLookupUrl in the desktop's browser; the outcome is not examined.
-void LookupEventOnline(ShellOpener& shell, const QString& server, const QString& code, const QString& source);
+// EventLookupUrl as the address handed to the desktop's browser.
+QUrl EventLookupAddress(const QString& server, const QString& code, const QString& source);
 
 }  // namespace corvatrix

@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QEventLoop>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -201,6 +203,52 @@ TEST(BackgroundWork, CloseRequestStopsTheWorkAndClosesAfterIt)
         return mainWindow.isNull();
     }));
     EXPECT_FALSE(work.stopRequested()) << "cleared for the next command";
+}
+
+// A close held during work is carried out once control is back in the event
+// loop where the command began, not inside a message box the code after the
+// work opens: the box's parent, a window deleted on close, stays until the box
+// has been answered (the box takes its answer meanwhile).
+TEST(BackgroundWork, AHeldCloseWaitsForABoxOpenedAfterTheWork)
+{
+    BackgroundWork work;
+    QPointer<QWidget> mainWindow = new QWidget;
+    mainWindow->setAttribute(Qt::WA_DeleteOnClose);
+    mainWindow->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(mainWindow));
+    work.setMainWindow(mainWindow);
+    QEventLoop programLoop;
+    QObject::connect(mainWindow, &QObject::destroyed, &programLoop, &QEventLoop::quit);
+    QTimer::singleShot(20000, &programLoop, &QEventLoop::quit);
+    bool shownWithTheBox = false;
+    bool shownAfterTheBox = false;
+    int answer = 0;
+    // A click's handler, run by the program's event loop.
+    QTimer::singleShot(0, [&] {
+        QTimer::singleShot(0, [&] { test::requestClose(mainWindow); });
+        work.run([&] {
+            while (!work.stopRequested())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        });
+        QMessageBox box(QMessageBox::Critical, QStringLiteral("Corvatrix"), QStringLiteral("Cannot"), QMessageBox::Ok,
+                        mainWindow);
+        QTimer::singleShot(0, [&] {
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+            // Passes of the box's loop, where the close would be carried out too early.
+            for (int pass = 0; pass < 5; ++pass)
+                QCoreApplication::processEvents();
+            shownWithTheBox = mainWindow && mainWindow->isVisible();
+            QTest::mouseClick(box.button(QMessageBox::Ok), Qt::LeftButton);
+        });
+        answer = box.exec();
+        shownAfterTheBox = mainWindow && mainWindow->isVisible();
+    });
+    programLoop.exec();
+    EXPECT_TRUE(shownWithTheBox);
+    EXPECT_EQ(answer, QMessageBox::Ok) << "the box took its answer";
+    EXPECT_TRUE(shownAfterTheBox);
+    EXPECT_TRUE(mainWindow.isNull()) << "closed once the handler had returned";
+    EXPECT_TRUE(work.settled());
 }
 
 // The window whose command runs, closed or deleted from code in the middle of

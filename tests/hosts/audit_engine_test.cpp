@@ -462,6 +462,7 @@ TEST_F(AuditTest, FailuresLeaveTheStoreAsItWasAndLogOneLine)
         {"credentials", {{"user", "CORP\\auditor"}, {"password", "right"}}, "full", true, "Access is denied"},
         {"fault", {{"enumerateFault", "CannotProcessFilter"}}, "full", false, "could not process the filter"},
         {"dropped", {{"dropAt", 2}, {"pageSize", 1}}, "full", false, "The host cut its answer short"},
+        {"unanswered", {{"noAnswer", true}}, "full", false, "The host closed the connection without answering"},
         {"denied", {{"enumerateFault", "AccessDenied"}}, "full", false, "Access is denied"},
         {"untrusted", {{"certName", "other.example"}}, "full", false, "not trusted"},
         {"mode", {}, "Full", false, "\"Full\""},
@@ -622,6 +623,33 @@ TEST_F(AuditTest, ALinkInTheStoreIsRefusedNotFollowed)
     EXPECT_TRUE(entries(settings.archiveFolder + QStringLiteral("Archive")).isEmpty());
 }
 
+// The day's activity log is the store's own file too: a link at its name is
+// an audit error, and every audit leaves the file it points to as it was.
+TEST_F(AuditTest, ALinkInPlaceOfTheActivityLogIsRefused)
+{
+    hosts.addHost("alpha", {{"records", alphaRecords()}});
+    start();
+    const QString h = host();
+    QTemporaryDir elsewhere;
+    const QString outside = elsewhere.filePath(QStringLiteral("precious.txt"));
+    writeFile(outside, "precious\r\n");
+    const QString activity = activityLogPath(settings.logFolder, kNow.date());
+    QDir().mkpath(QFileInfo(activity).path());
+    for (const Link kind : {Link::Symbolic, Link::Hard}) {
+        const std::string what = kind == Link::Symbolic ? "symbolic" : "hard";
+        ASSERT_TRUE(linkInPlace(kind, outside, activity)) << what;
+        EXPECT_EQ(audit(h, QStringLiteral("full")), AuditStat::Error) << what;
+        EXPECT_EQ(engine->lastError(),
+                  QStringLiteral("Cannot open %1: it ").arg(QDir::toNativeSeparators(activity)) + linkRefusal(kind))
+            << what;
+        EXPECT_EQ(panels.texts[1], engine->lastError() + QStringLiteral(" - Audit error")) << what;
+        EXPECT_EQ(readFile(outside), "precious\r\n") << what;
+        EXPECT_EQ(QFileInfo(activity).isSymLink(), kind == Link::Symbolic) << what;
+    }
+    EXPECT_EQ(hosts.state("alpha").value("requests").toArray().size(), 0) << "refused before the host is asked";
+    EXPECT_TRUE(entries(settings.logFolder + QStringLiteral("Data")).isEmpty());
+}
+
 // A link put in place of a host's file while the host's answer is read is
 // refused too: nothing is written into, or copied from, the file it points to.
 TEST_F(AuditTest, ALinkPutInPlaceDuringTheFetchIsRefused)
@@ -700,19 +728,20 @@ TEST_F(AuditTest, MoveRefusesALinkInItsArchiveFolder)
     }
 }
 
-// The archive and log folders are the user's: their Archive and Data folders
-// may be links to another disk, and are used through them.
-TEST_F(AuditTest, TheArchiveFolderMayBeALinkAsTheDataFolderMay)
+// The archive and log folders are the user's: their Archive, Data and Logs
+// folders may be links to another disk, and are used through them.
+TEST_F(AuditTest, TheStoreFoldersMayBeLinks)
 {
     hosts.addHost("alpha", {{"records", alphaRecords()}});
     start();
     const QString h = host();
     QTemporaryDir otherDisk;
-    QDir().mkpath(otherDisk.filePath(QStringLiteral("data")));
-    QDir().mkpath(otherDisk.filePath(QStringLiteral("archive")));
+    for (const char* folder : {"data", "archive", "logs"})
+        QDir().mkpath(otherDisk.filePath(QLatin1String(folder)));
     QDir().mkpath(settings.logFolder);
     QDir().mkpath(settings.archiveFolder);
     ASSERT_TRUE(QFile::link(otherDisk.filePath(QStringLiteral("data")), settings.logFolder + QStringLiteral("Data")));
+    ASSERT_TRUE(QFile::link(otherDisk.filePath(QStringLiteral("logs")), settings.logFolder + QStringLiteral("Logs")));
     ASSERT_TRUE(QFile::link(otherDisk.filePath(QStringLiteral("archive")),
                             settings.archiveFolder + QStringLiteral("Archive")));
     prefill(h);
@@ -722,6 +751,7 @@ TEST_F(AuditTest, TheArchiveFolderMayBeALinkAsTheDataFolderMay)
     EXPECT_EQ(readFile(otherDisk.filePath(QStringLiteral("archive/")) + h + QStringLiteral("_20-05-24-09-07/") + h
                        + QStringLiteral("_system.log")),
               "old system\r\n");
+    EXPECT_TRUE(readFile(otherDisk.filePath(QStringLiteral("logs/20-05-2024.log"))).endsWith(" Audit ok\r\n"));
 }
 
 // Cancelling the archive folder's picker empties it: only a move needs it.

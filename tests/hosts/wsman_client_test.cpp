@@ -356,6 +356,7 @@ TEST_F(WsmanClientTest, BasicOnlyWhenTheNtlmLogonCannotComplete)
 TEST_F(WsmanClientTest, RefusedConnectionsAndBadHostTexts)
 {
     hosts.addHost("down", {{"refuse", true}});
+    hosts.addHost("mute", {{"noAnswer", true}});
     start();
     QString error;
     EXPECT_FALSE(connect("down", {}, &error));
@@ -363,6 +364,8 @@ TEST_F(WsmanClientTest, RefusedConnectionsAndBadHostTexts)
                                     "set up there and the port open in its firewall (README: Preparing real "
                                     "Windows hosts).")
                          .arg(hosts.address("down")));
+    EXPECT_FALSE(connect("mute", {}, &error));
+    EXPECT_EQ(error, "The host closed the connection without answering");
 
     WsmanLocator locator(options);
     for (const char* host : {"", "a b", "user@host", "host/path", "host:80/x", "host?x"}) {

@@ -46,6 +46,7 @@ protected:
     ScriptedPrompts prompts;
     RecordingShellOpener shell;
     ShellOpener* desktopShell = nullptr;  // the real desktop in its place, when set
+    Prompts* desktopPrompts = nullptr;    // real message boxes in place of the answers, when set
     TableHttpGet http;
     std::unique_ptr<SmtpMailSender> mail;
     ScriptedBrowser browser;
@@ -71,7 +72,7 @@ protected:
         c.programFolder = programFolder();
         c.dataFolder = dataFolder();
         c.settingsPath = settingsPath();
-        c.prompts = &prompts;
+        c.prompts = desktopPrompts ? desktopPrompts : &prompts;
         c.shell = desktopShell ? desktopShell : &shell;
         c.http = &http;
         // Made now, so that it takes the CA file a test has named.

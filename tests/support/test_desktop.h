@@ -2,7 +2,7 @@
 
 // A desktop of a test's own: the XDG folders lie in a temporary folder, so
 // that the real xdg-mime and xdg-open answer from what the test registers
-// there, and the registered spreadsheet "application" only notes each file it
+// there, and the registered "application" only notes each file or address it
 // is started on.
 
 #include <QByteArray>
@@ -50,15 +50,17 @@ public:
     TestDesktop(const TestDesktop&) = delete;
     TestDesktop& operator=(const TestDesktop&) = delete;
 
-    // Registers the noting application for files of the MIME type.
+    // Registers the noting application for files of the MIME type (or
+    // addresses of an "x-scheme-handler/..." type), beside the earlier ones.
     void registerApplication(const QString& mimeType)
     {
         const QString opener = path("note-opened");
         write(opener, "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + path("opened.txt").toUtf8() + "'\n");
         QFile::setPermissions(opener, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        types_.append(mimeType);
         write(path("data/applications/corvatrix-test-sheet.desktop"),
               "[Desktop Entry]\nType=Application\nName=Test Sheet\nExec=" + opener.toUtf8() + " %f\nMimeType="
-                  + mimeType.toUtf8() + ";\n");
+                  + types_.join(u';').toUtf8() + ";\n");
     }
 
     // The files the application was started on, in order.
@@ -90,6 +92,7 @@ private:
 
     QTemporaryDir dir_;
     std::vector<std::pair<QByteArray, std::optional<QByteArray>>> saved_;
+    QStringList types_;
 };
 
 }  // namespace corvatrix::test

@@ -100,12 +100,15 @@ public:
     bool hasApplicationFor(const QString& mimeType) override
     {
         askedTypes.append(mimeType);
+        if (whileAsked)
+            whileAsked();
         return hasApplication;
     }
     std::vector<std::pair<QUrl, Show>> opened;
     bool canOpen = true;  // false: the desktop has nothing to open it with
     QStringList askedTypes;
     bool hasApplication = true;
+    std::function<void()> whileAsked;  // runs where the desktop is asked: on the worker
 };
 
 }  // namespace corvatrix::test

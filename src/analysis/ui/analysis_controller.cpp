@@ -213,7 +213,8 @@ void AnalysisController::exportShownLogToHtml()
         context_.panels->setPanelText(1, error);
         return;
     }
-    context_.shell->open(QUrl::fromLocalFile(path), ShellOpener::Show::Maximised);
+    openWithDesktop(*context_.work, *context_.shell, *context_.prompts, QUrl::fromLocalFile(path),
+                    QStringLiteral("text/html"), ShellOpener::Show::Maximised, context_.window);
 }
 
 void AnalysisController::exportClicked()
@@ -237,6 +238,9 @@ void AnalysisController::AnalysisExport()
         context_.prompts->message(QStringLiteral("Excel Components Missing.Cannot Export To Excel Sheet"),
                                   Prompts::Icon::Critical);
     };
+    // Asking the desktop is a long step: the export is a command, so that a
+    // close asked meanwhile waits until the export, its message box too, has ended.
+    const BackgroundWork::Command command(*context_.work, context_.window);
     // With nothing on the desktop to open a workbook, nothing is written.
     ShellOpener* shell = context_.shell;
     if (!context_.work->run([shell] { return shell->hasApplicationFor(QLatin1String(kAnalysisWorkbookType)); })) {

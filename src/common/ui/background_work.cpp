@@ -24,6 +24,15 @@ bool isWindowThread()
 // a worker far ahead of the window cannot fill the memory with reports.
 constexpr size_t kMaxQueuedUpdates = 4096;
 
+// How often an ended command looks whether control is back where it began:
+// nothing tells when a nested event loop (a message box's) has returned.
+constexpr int kNestedLoopPollMs = 50;
+
+int currentLoopLevel()
+{
+    return QThread::currentThread()->loopLevel();
+}
+
 // Input a command could be started by. Dropped during work, not replayed.
 bool isUserInput(const QEvent* event)
 {
@@ -98,6 +107,8 @@ void BackgroundWork::begin(QWidget* owner)
     if (engaged_)
         return;
     engaged_ = true;
+    // Code before the program's event loop runs (start-up) comes back to that loop.
+    startLoopLevel_ = std::max(currentLoopLevel(), 1);
     QCoreApplication::instance()->installEventFilter(this);
 }
 
@@ -120,6 +131,13 @@ void BackgroundWork::finish(quint64 generation, int passesLeft)
         return;
     if (passesLeft > 0) {
         QTimer::singleShot(0, this, [this, generation, passesLeft] { finish(generation, passesLeft - 1); });
+        return;
+    }
+    if (currentLoopLevel() > startLoopLevel_) {
+        // The code that ran the command went on into a nested loop (a message
+        // box's exec): closing or deleting its windows now would pull them
+        // from under it. Held until that loop has returned.
+        QTimer::singleShot(kNestedLoopPollMs, this, [this, generation] { finish(generation, 0); });
         return;
     }
     engaged_ = false;
@@ -269,12 +287,15 @@ bool BackgroundWork::takesInput(QObject* receiver) const
 void BackgroundWork::noteShown(QWidget* window, bool shown)
 {
     const auto listed = std::find(workDialogs_.begin(), workDialogs_.end(), window);
-    if (shown && listed == workDialogs_.end() && depth_ > 0 && window->windowModality() != Qt::NonModal) {
-        // Opened by the work itself (nothing else can open a window now): it
-        // takes its answer, with the ordinary pointer over it.
+    if (shown && listed == workDialogs_.end() && engaged_ && window->windowModality() != Qt::NonModal) {
+        // Opened by the work itself, or by the code that ran it before that
+        // has settled (nothing else can open a window now): it takes its
+        // answer, with the ordinary pointer over it.
         workDialogs_.emplace_back(window);
-        QApplication::setOverrideCursor(Qt::ArrowCursor);
-        ++arrowOverrides_;
+        if (depth_ > 0) {
+            QApplication::setOverrideCursor(Qt::ArrowCursor);
+            ++arrowOverrides_;
+        }
     } else if (!shown && listed != workDialogs_.end()) {
         workDialogs_.erase(listed);
         if (arrowOverrides_ > 0) {

@@ -6,7 +6,8 @@
 // but no other command can start in the middle of one: what the user clicks or
 // types meanwhile is dropped (never run later), held timers do not tick, and a
 // close request of the main window, or of the window whose command runs, stops
-// the work at its next safe point and is carried out once the command ended.
+// the work at its next safe point and is carried out once the command ended
+// and control is back in the event loop where it began.
 
 #include "services.h"
 
@@ -126,6 +127,7 @@ private:
 
     int depth_ = 0;
     bool engaged_ = false;  // input dropped: from a command's start until it has settled
+    int startLoopLevel_ = 0;  // where the first command began; it settles only there
     bool quitting_ = false;
     quint64 generation_ = 0;
     std::atomic<bool> stop_{false};

@@ -1,7 +1,10 @@
 #include "qt_services.h"
 
+#include "background_work.h"
+
 #include <QApplication>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QProcess>
@@ -113,6 +116,19 @@ bool DesktopShellOpener::hasApplicationFor(const QString& mimeType)
     case kXdgActionFailed: return false;  // asked, and none was found
     default: return true;                 // the desktop could not be asked
     }
+}
+
+bool openWithDesktop(BackgroundWork& work, ShellOpener& shell, Prompts& prompts, const QUrl& url,
+                     const QString& mimeType, ShellOpener::Show show, QWidget* owner)
+{
+    // The desktop answers through a helper program: a long step like any other.
+    const BackgroundWork::Command command(work, owner);
+    const bool known = work.run([&shell, &mimeType] { return shell.hasApplicationFor(mimeType); });
+    if (known && shell.open(url, show))
+        return true;
+    const QString target = url.isLocalFile() ? QDir::toNativeSeparators(url.toLocalFile()) : url.toString();
+    prompts.message(QStringLiteral("The desktop has no application to open %1").arg(target), Prompts::Icon::Warning);
+    return false;
 }
 
 WaitCursor::WaitCursor()

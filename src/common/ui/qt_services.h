@@ -28,6 +28,16 @@ public:
     bool hasApplicationFor(const QString& mimeType) override;
 };
 
+class BackgroundWork;
+
+// Opens a file or address with the desktop's application for its MIME type
+// ("x-scheme-handler/https" for an address). The desktop is asked first, in a
+// command of its own (owner: the window whose handler opens it; none: the
+// main window's). Where it has no application, the user is told once, with
+// the file or address named, and nothing is started. True when handed on.
+bool openWithDesktop(BackgroundWork& work, ShellOpener& shell, Prompts& prompts, const QUrl& url,
+                     const QString& mimeType, ShellOpener::Show show, QWidget* owner = nullptr);
+
 // The hourglass for the life of a command.
 class WaitCursor {
 public:

@@ -2,6 +2,7 @@
 
 #include "event_record.h"
 #include "leading_number.h"
+#include "posix_file.h"
 #include "store_paths.h"
 #include "text_file.h"
 
@@ -59,7 +60,7 @@ QString autoAuditStartDate(const QDate& today, const QString& daysBack)
 
 bool AutoAuditDayLog::open()
 {
-    return file_.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    return openOwnFile(file_, file_.fileName(), OwnFileWrite::Rewrite, &error_);
 }
 
 void AutoAuditDayLog::line(const QString& text)

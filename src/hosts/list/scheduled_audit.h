@@ -29,17 +29,19 @@ QString autoAuditDay(const QDate& date);
 // when that falls before the 1st; month and year always today's.
 QString autoAuditStartDate(const QDate& today, const QString& daysBack);
 
-// The day log of a run, written anew: lines ended by CR LF.
+// The day log of a run, written anew: lines ended by CR LF. A link in its
+// place is refused, never followed.
 class AutoAuditDayLog {
 public:
     explicit AutoAuditDayLog(const QString& path) : file_(path) {}
     bool open();  // false when it cannot be written
-    QString errorString() const { return file_.errorString(); }
+    QString errorString() const { return error_; }
     void line(const QString& text);
     void close() { file_.close(); }
 
 private:
     QFile file_;
+    QString error_;
 };
 
 // The result lines of one host in the day log.

@@ -3,6 +3,7 @@
 #include "background_work.h"
 #include "event_details_window.h"
 #include "event_lookup.h"
+#include "qt_services.h"
 #include "report_list.h"
 #include "tab_keys.h"
 
@@ -155,9 +156,11 @@ void LogViewer::ShowRecords(const QString& host, const QString& logName)
     corvatrix::ShowRecords(*this, host, logName);
 }
 
-void LogViewer::LookupEventOnline(const QString& code, const QString& source)
+void LogViewer::LookupEventOnline(const QString& code, const QString& source, QWidget* owner)
 {
-    corvatrix::LookupEventOnline(host_.shell(), host_.makerServer(), code, source);
+    const QUrl address = EventLookupAddress(host_.makerServer(), code, source);
+    openWithDesktop(host_.backgroundWork(), host_.shell(), host_.prompts(), address,
+                    QStringLiteral("x-scheme-handler/") + address.scheme(), ShellOpener::Show::Normal, owner);
 }
 
 // ---- commands ----
@@ -262,7 +265,9 @@ void LogViewer::listDoubleClick(QTableView* list)
     // The window is loaded afresh for every opening.
     delete details_.data();
     details_ = new EventDetailsWindow(parts_.lists,
-                                      [this](const QString& code, const QString& source) { LookupEventOnline(code, source); },
+                                      [this](const QString& code, const QString& source) {
+                                          LookupEventOnline(code, source, details_);
+                                      },
                                       parts_.window);
     details_->fillFromRow(*model, *row);
     details_->setDetailsCursor({name, QString::number(*row + 1), QString::number(model->rowCount())});

@@ -71,7 +71,8 @@ public:
     // Procedures of the main window.
     void ViewEventLog(const QString& host);
     void ShowRecords(const QString& host, const QString& logName);
-    void LookupEventOnline(const QString& code, const QString& source);
+    // The owner is the window whose command it is; none: the main window.
+    void LookupEventOnline(const QString& code, const QString& source, QWidget* owner = nullptr);
 
     // Commands.
     void viewEventLogs();

@@ -8,6 +8,7 @@
 #include "gui/viewer_fixture.h"
 #include "qt_services.h"
 #include "support/test_desktop.h"
+#include "support/window_system.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -18,13 +19,19 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QUrl>
+
+#include <chrono>
+#include <functional>
+#include <thread>
 
 using namespace corvatrix;
 using corvatrix::test::record;
@@ -413,6 +420,113 @@ TEST_F(AnalysisWindowsTest, SpreadsheetExportAsksTheDesktopWhatOpensAWorkbook)
     EXPECT_TRUE(QFile::exists(chart));
     EXPECT_FALSE(QFile::exists(old));
     EXPECT_TRUE(QFile::exists(young));
+}
+
+// The page, the help file and the lookup address go to the desktop's
+// application for them; where it has none, each command says so once, naming
+// what it could not open, and starts nothing.
+TEST_F(AnalysisWindowsTest, OpeningSaysWhenTheDesktopHasNoApplication)
+{
+    test::TestDesktop desktop;
+    DesktopShellOpener realDesktop;
+    desktopShell = &realDesktop;
+    startViewer();
+    const QString help = programFolder() + QStringLiteral("/Corvatrix.chm");
+    {
+        QFile chm(help);
+        ASSERT_TRUE(chm.open(QIODevice::WriteOnly));
+        chm.write(QByteArray("ITSF\x03\0\0\0\x60\0\0\0", 12));  // what the desktop knows a CHM file by
+    }
+    const QString page = dataFolder() + QStringLiteral("/tempop.html");
+    const QString lookup = QStringLiteral("http://updates.test/cgi-bin/corvtx.pl?EvtSrc=Security&EvtID=529"
+                                          "&ProdName=Windows Operating System&action=corvatrix");
+    addHosts({QStringLiteral("PC1")});
+    view(QStringLiteral("PC1"));
+    window->selectMainTab(3);
+    selectRow("SecurityList", 0);
+    struct Command {
+        const char* name;
+        std::function<void()> run;
+        QString type;
+        QString target;  // as named in the message
+        QString opened;  // as the application is started on it
+    };
+    const Command commands[] = {
+        {"page", [&] { window->toolbarButtonClick(15); }, QStringLiteral("text/html"), QDir::toNativeSeparators(page),
+         page},
+        {"help", [&] { window->toolbarButtonClick(16); }, QStringLiteral("application/vnd.ms-htmlhelp"),
+         QDir::toNativeSeparators(help), help},
+        {"lookup", [&] { trigger("mslookup"); }, QStringLiteral("x-scheme-handler/http"), lookup,
+         QUrl(lookup).toString(QUrl::FullyEncoded)},
+    };
+    for (const Command& c : commands) {
+        prompts.messages.clear();
+        c.run();
+        settle();
+        ASSERT_EQ(prompts.messages.size(), 1u) << c.name;
+        EXPECT_EQ(prompts.messages[0].text, QStringLiteral("The desktop has no application to open ") + c.target);
+        EXPECT_EQ(prompts.messages[0].icon, Prompts::Icon::Warning) << c.name;
+    }
+    EXPECT_TRUE(QFile::exists(page)) << "the page is written for the user to open";
+
+    QStringList expected;
+    for (const Command& c : commands) {
+        desktop.registerApplication(c.type);
+        prompts.messages.clear();
+        c.run();
+        settle();
+        expected.append(c.opened);
+        EXPECT_TRUE(prompts.messages.empty()) << c.name;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return desktop.opened().size() == expected.size(); }, 20000)) << c.name;
+        EXPECT_EQ(desktop.opened(), expected);
+    }
+}
+
+// A close asked while the export asks the desktop waits for the export's
+// message box, whose parent is the main window that a close deletes: it is
+// carried out once the box has been answered.
+TEST_F(AnalysisWindowsTest, ACloseDuringTheWorkbookQueryWaitsForItsBox)
+{
+    QtPrompts boxes;
+    desktopPrompts = &boxes;
+    startViewer();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    shell.hasApplication = false;
+    BackgroundWork& work = window->backgroundWork();
+    QWidget* mainWindow = window;
+    shell.whileAsked = [&] {
+        test::requestClose(mainWindow);  // the window system's queue takes it from any thread
+        while (!work.stopRequested())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    QPointer<QWidget> boxParent;
+    QString boxText;
+    bool windowShownWithTheBox = false;
+    QTimer answer;
+    answer.setInterval(10);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        answer.stop();
+        boxParent = box->parentWidget();
+        boxText = box->text();
+        // Passes of the box's own loop, where a close carried out too early would go.
+        for (int pass = 0; pass < 5; ++pass)
+            QCoreApplication::processEvents();
+        windowShownWithTheBox = window && window->isVisible();
+        QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+    });
+    answer.start();
+    child<QPushButton>("Command7")->click();
+    EXPECT_EQ(boxText, "Excel Components Missing.Cannot Export To Excel Sheet");
+    EXPECT_EQ(boxParent, window.data());
+    EXPECT_TRUE(windowShownWithTheBox);
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return window.isNull();
+    })) << "closed once the box was answered";
 }
 
 // A ticked log without a stored file leaves a maximum of 0: an empty bar,

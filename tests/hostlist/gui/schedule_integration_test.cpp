@@ -252,6 +252,25 @@ TEST_F(ScheduleIntegrationTest, AMissingHostListIsToldAndTheNextDayRuns)
     EXPECT_EQ(smtp.messages().size(), 1);
 }
 
+// A link at the day log's name is refused: the run says it cannot write the
+// day log, audits and mails nothing, and the file the link points to stays.
+TEST_F(ScheduleIntegrationTest, ADayLogThatIsALinkIsNotWritten)
+{
+    SmtpServer smtp({true, QStringLiteral("mailer"), QStringLiteral("s3cret")});
+    startSchedule(smtp);
+    const QString outside = dir.filePath(QStringLiteral("precious.txt"));
+    writeBytes(outside, "precious\r\n");
+    const QString path = autoAuditDayLogPath(logFolder(), kRunDay);
+    QDir().mkpath(QFileInfo(path).path());
+    ASSERT_TRUE(QFile::link(outside, path));
+    tickAt(kRunDay, QTime(6, 15));
+    EXPECT_EQ(panel(1), QStringLiteral("Cannot write %1: it is a link, not a file").arg(QDir::toNativeSeparators(path)));
+    EXPECT_FALSE(window->schedule()->autoAuditBusy());
+    EXPECT_EQ(readBytes(outside), "precious\r\n");
+    EXPECT_TRUE(smtp.messages().isEmpty());
+    EXPECT_EQ(sims.state("alpha").value("requests").toArray().size(), 0);
+}
+
 // A mail that cannot go says why in the Part's box.
 TEST_F(ScheduleIntegrationTest, AFailedAlertMailIsTold)
 {

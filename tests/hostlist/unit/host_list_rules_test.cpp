@@ -282,10 +282,16 @@ bool setImmutable(const QString& folder, bool on)
     return done;
 }
 
+// The owner's bits: the "user" bits say what root may do, which is anything.
+QFileDevice::Permissions ownerPermissions(const QString& path)
+{
+    return QFile::permissions(path) & (QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
 }  // namespace
 
 // A link in place of a host's log is the store's entry: delete removes the
-// link, and a removal that fails never changes the file it points to.
+// link, never the file it points to, whose mode it leaves alone.
 TEST(StoredLogs, DeleteRemovesALinkNotWhatItPointsTo)
 {
     QTemporaryDir dir;
@@ -293,39 +299,21 @@ TEST(StoredLogs, DeleteRemovesALinkNotWhatItPointsTo)
     const QString target = dir.filePath(QStringLiteral("elsewhere.txt"));
     writeFile(target, "precious\r\n");
     QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::ReadUser);
-    // The owner's bits: the "user" bits say what root may do, which is anything.
-    auto ownerPermissions = [](const QString& path) {
-        return QFile::permissions(path) & (QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    };
-    const QFileDevice::Permissions readOnlyOwner = QFileDevice::ReadOwner;
     const QString link = hostLogFilePath(logFolder, "SRV1", LogKind::System);
     QDir().mkpath(QFileInfo(link).path());
     ASSERT_TRUE(QFile::link(target, link));
-
-    const bool immutable = setImmutable(QFileInfo(link).path(), true);
-    const int immutableError = errno;
-    if (immutable) {
-        const StoredLogDeletion refused = deleteStoredLog(logFolder, "SRV1", LogKind::System);
-        setImmutable(QFileInfo(link).path(), false);
-        EXPECT_EQ(refused.outcome, StoredLogDeletion::Outcome::Failed);
-        EXPECT_EQ(ownerPermissions(target), readOnlyOwner) << "the target's mode is left alone";
-    } else if (!test::fileSystemLacksFlag(immutableError) && test::machineNeedsRequired()) {
-        ADD_FAILURE() << "making a folder immutable needs root (CAP_LINUX_IMMUTABLE): "
-                      << std::strerror(immutableError) << test::kMachineNeedRequired;
-    }
 
     const StoredLogDeletion done = deleteStoredLog(logFolder, "SRV1", LogKind::System);
     EXPECT_EQ(done.outcome, StoredLogDeletion::Outcome::Deleted);
     EXPECT_FALSE(QFileInfo(link).isSymLink());
     EXPECT_EQ(readFile(target), "precious\r\n");
-    EXPECT_EQ(ownerPermissions(target), readOnlyOwner);
+    EXPECT_EQ(ownerPermissions(target), QFileDevice::ReadOwner);
 
     // A link whose target is gone is removed too.
     ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("gone.txt")), link));
     EXPECT_EQ(deleteStoredLog(logFolder, "SRV1", LogKind::System).outcome, StoredLogDeletion::Outcome::Deleted);
     EXPECT_FALSE(QFileInfo(link).isSymLink());
 }
-
 
 namespace {
 
@@ -336,6 +324,7 @@ public:
     explicit UndeletableFolder(const QString& folder) : folder_(folder)
     {
         immutable_ = setImmutable(folder_, true);
+        immutableError_ = immutable_ ? 0 : errno;
         if (!immutable_ && ::geteuid() != 0)
             readOnly_ = QFile::setPermissions(folder_, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
     }
@@ -346,18 +335,26 @@ public:
         if (readOnly_)
             QFile::setPermissions(folder_, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
+    UndeletableFolder(const UndeletableFolder&) = delete;
+    UndeletableFolder& operator=(const UndeletableFolder&) = delete;
     bool active() const { return immutable_ || readOnly_; }
+    // Why root could not mark it: the file system has no such mark, or the
+    // process lacks the right.
+    bool unsupported() const { return test::fileSystemLacksFlag(immutableError_); }
+    std::string error() const { return std::strerror(immutableError_); }
 
 private:
     QString folder_;
     bool immutable_ = false;
+    int immutableError_ = 0;
     bool readOnly_ = false;
 };
 
 }  // namespace
 
 // Removing a file is up to its folder: a delete the folder refuses says so
-// and leaves the read-only file as it was, its mode too.
+// and leaves the read-only file as it was, its mode too; a link it refuses
+// to remove leaves the file it points to and that file's mode.
 TEST(StoredLogs, AFailedDeleteLeavesTheFileAndItsMode)
 {
     QTemporaryDir dir;
@@ -368,15 +365,27 @@ TEST(StoredLogs, AFailedDeleteLeavesTheFileAndItsMode)
         QFileDevice::ReadOwner | QFileDevice::ReadUser | QFileDevice::ReadGroup | QFileDevice::ReadOther;
     ASSERT_TRUE(QFile::setPermissions(system, readOnly));
     const QFileDevice::Permissions before = QFile::permissions(system);
+    const QString target = dir.filePath(QStringLiteral("elsewhere.txt"));
+    writeFile(target, "precious\r\n");
+    QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::ReadUser);
+    const QString link = hostLogFilePath(logFolder, "SRV2", LogKind::System);
+    ASSERT_TRUE(QFile::link(target, link));
     {
         UndeletableFolder data(QFileInfo(system).path());
+        if (!data.active() && data.unsupported())
+            GTEST_SKIP() << "this file system cannot mark a folder immutable: " << data.error();
         if (!data.active())
-            GTEST_SKIP() << "no folder here can refuse a delete (root without the immutable mark)";
+            CORVATRIX_NEED_UNMET("making a folder immutable needs root (CAP_LINUX_IMMUTABLE): " + data.error());
         const StoredLogDeletion refused = deleteStoredLog(logFolder, "SRV1", LogKind::System);
         EXPECT_EQ(refused.outcome, StoredLogDeletion::Outcome::Failed);
         EXPECT_TRUE(refused.panelText.startsWith(u"Cannot delete ")) << refused.panelText.toStdString();
         EXPECT_EQ(QFile::permissions(system), before);
         EXPECT_EQ(readFile(system), "line\r\n");
+
+        EXPECT_EQ(deleteStoredLog(logFolder, "SRV2", LogKind::System).outcome, StoredLogDeletion::Outcome::Failed);
+        EXPECT_TRUE(QFileInfo(link).isSymLink());
+        EXPECT_EQ(readFile(target), "precious\r\n");
+        EXPECT_EQ(ownerPermissions(target), QFileDevice::ReadOwner) << "the target's mode is left alone";
     }
     const StoredLogDeletion done = deleteStoredLog(logFolder, "SRV1", LogKind::System);
     EXPECT_EQ(done.outcome, StoredLogDeletion::Outcome::Deleted);

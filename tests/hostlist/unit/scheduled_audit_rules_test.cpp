@@ -10,6 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string_view>
+
+#include <unistd.h>
+
 using namespace corvatrix;
 
 TEST(ScheduledAudit, FallsDueOnlyOnTheExactClockText)
@@ -108,4 +112,45 @@ TEST(ScheduledAudit, DayLogIsWrittenAnewWithCrLf)
     EXPECT_EQ(auditSuccessLine(QStringLiteral("H")), "H  - Ok: Audit Success");
     EXPECT_EQ(autoAuditDayLogPath(QStringLiteral("/s/"), QDate(2026, 12, 3)).section(u'/', -2),
               "Logs/03-12-2026_AutoAudit.log");
+}
+
+// A link at the day log's name, symbolic or hard, is refused: the file it
+// points to, outside the store, is neither emptied nor written.
+TEST(ScheduledAudit, DayLogRefusesALinkInItsPlace)
+{
+    QTemporaryDir dir;
+    const QString outside = dir.filePath(QStringLiteral("precious.txt"));
+    const QString path = dir.filePath(QStringLiteral("13-12-2026_AutoAudit.log"));
+    struct Case {
+        const char* name;
+        bool symbolic;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"symbolic", true, "it is a link, not a file"},
+        {"hard", false, "it is a hard link, not a file of its own"},
+        {"dangling", true, "it is a link, not a file"},
+    };
+    for (const Case& c : cases) {
+        QFile::remove(path);
+        QFile::remove(outside);
+        if (std::string_view(c.name) != "dangling") {
+            QFile file(outside);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("precious\r\n");
+        }
+        ASSERT_TRUE(c.symbolic ? QFile::link(outside, path)
+                               : ::link(QFile::encodeName(outside).constData(), QFile::encodeName(path).constData()) == 0)
+            << c.name;
+        AutoAuditDayLog log(path);
+        EXPECT_FALSE(log.open()) << c.name;
+        EXPECT_EQ(log.errorString(), c.reason) << c.name;
+        QFile target(outside);
+        if (std::string_view(c.name) == "dangling") {
+            EXPECT_FALSE(target.exists()) << "nothing is made where a dangling link points";
+        } else {
+            ASSERT_TRUE(target.open(QIODevice::ReadOnly)) << c.name;
+            EXPECT_EQ(target.readAll(), "precious\r\n") << c.name;
+        }
+    }
 }

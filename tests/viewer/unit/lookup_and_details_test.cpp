@@ -7,23 +7,6 @@
 
 using namespace corvatrix;
 
-namespace {
-
-class RecordingShell : public ShellOpener {
-public:
-    bool open(const QUrl& url, Show show) override
-    {
-        urls.append(url);
-        shows.push_back(show);
-        return true;
-    }
-    bool hasApplicationFor(const QString&) override { return true; }
-    QList<QUrl> urls;
-    std::vector<Show> shows;
-};
-
-}  // namespace
-
 TEST(EventLookupUrlTest, ValuesStandAsTheyAreInTheFixedQuery)
 {
     EXPECT_EQ(EventLookupUrl(QStringLiteral("http://maker.test"), QStringLiteral("7036"),
@@ -42,12 +25,10 @@ TEST(EventLookupUrlTest, CharactersThatWouldReshapeTheQueryAreEncoded)
               "&ProdName=Windows Operating System&action=corvatrix");
 }
 
-TEST(EventLookupUrlTest, OpenedThroughTheDesktopWithTheSameAddress)
+TEST(EventLookupUrlTest, HandedToTheDesktopAsTheSameAddress)
 {
-    RecordingShell shell;
-    LookupEventOnline(shell, QStringLiteral("http://maker.test"), QStringLiteral("529"), QStringLiteral("Security & Audit"));
-    ASSERT_EQ(shell.urls.size(), 1);
-    const QUrl& url = shell.urls.first();
+    const QUrl url = EventLookupAddress(QStringLiteral("http://maker.test"), QStringLiteral("529"),
+                                        QStringLiteral("Security & Audit"));
     EXPECT_TRUE(url.isValid());
     EXPECT_EQ(url.host(), "maker.test");
     EXPECT_EQ(url.path(), "/cgi-bin/corvtx.pl");
@@ -55,7 +36,6 @@ TEST(EventLookupUrlTest, OpenedThroughTheDesktopWithTheSameAddress)
               "EvtSrc=Security & Audit&EvtID=529&ProdName=Windows Operating System&action=corvatrix");
     EXPECT_EQ(url.query(QUrl::PrettyDecoded),
               "EvtSrc=Security %26 Audit&EvtID=529&ProdName=Windows Operating System&action=corvatrix");
-    EXPECT_EQ(shell.shows.front(), ShellOpener::Show::Normal);
 }
 
 TEST(EventDetailsTextTest, EightLabelledLinesWithoutAFinalLineEnd)
