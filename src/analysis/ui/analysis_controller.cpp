@@ -239,11 +239,15 @@ void AnalysisController::AnalysisExport()
                                   Prompts::Icon::Critical);
     };
     // Asking the desktop is a long step: the export is a command, so that a
-    // close asked meanwhile waits until the export, its message box too, has ended.
+    // close asked meanwhile waits until the export has ended.
     const BackgroundWork::Command command(*context_.work, context_.window);
     // With nothing on the desktop to open a workbook, nothing is written.
     ShellOpener* shell = context_.shell;
-    if (!context_.work->run([shell] { return shell->hasApplicationFor(QLatin1String(kAnalysisWorkbookType)); })) {
+    const bool canOpen =
+        context_.work->run([shell] { return shell->hasApplicationFor(QLatin1String(kAnalysisWorkbookType)); });
+    if (context_.work->stopRequested())
+        return;  // closed while the desktop was asked: nothing is written or opened
+    if (!canOpen) {
         refuse();
         return;
     }

@@ -485,48 +485,47 @@ TEST_F(AnalysisWindowsTest, OpeningSaysWhenTheDesktopHasNoApplication)
 // A close asked while the export asks the desktop waits for the export's
 // message box, whose parent is the main window that a close deletes: it is
 // carried out once the box has been answered.
-TEST_F(AnalysisWindowsTest, ACloseDuringTheWorkbookQueryWaitsForItsBox)
+// A close while the desktop is asked for a workbook application ends the
+// export there: no box, no workbook, and the window closes.
+TEST_F(AnalysisWindowsTest, ACloseDuringTheWorkbookQueryEndsTheExport)
 {
-    QtPrompts boxes;
-    desktopPrompts = &boxes;
-    startViewer();
-    window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-    shell.hasApplication = false;
-    BackgroundWork& work = window->backgroundWork();
-    QWidget* mainWindow = window;
-    shell.whileAsked = [&] {
-        test::requestClose(mainWindow);  // the window system's queue takes it from any thread
-        while (!work.stopRequested())
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    };
-    QPointer<QWidget> boxParent;
-    QString boxText;
-    bool windowShownWithTheBox = false;
-    QTimer answer;
-    answer.setInterval(10);
-    QObject::connect(&answer, &QTimer::timeout, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible())
-            return;
-        answer.stop();
-        boxParent = box->parentWidget();
-        boxText = box->text();
-        // Passes of the box's own loop, where a close carried out too early would go.
-        for (int pass = 0; pass < 5; ++pass)
-            QCoreApplication::processEvents();
-        windowShownWithTheBox = window && window->isVisible();
-        QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
-    });
-    answer.start();
-    child<QPushButton>("Command7")->click();
-    EXPECT_EQ(boxText, "Excel Components Missing.Cannot Export To Excel Sheet");
-    EXPECT_EQ(boxParent, window.data());
-    EXPECT_TRUE(windowShownWithTheBox);
-    EXPECT_TRUE(QTest::qWaitFor([&] {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        return window.isNull();
-    })) << "closed once the box was answered";
+    for (const bool hasApplication : {false, true}) {
+        QtPrompts boxes;
+        desktopPrompts = &boxes;
+        startViewer();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        shell.hasApplication = hasApplication;
+        shell.opened.clear();
+        BackgroundWork& work = window->backgroundWork();
+        QWidget* mainWindow = window;
+        shell.whileAsked = [&] {
+            test::requestClose(mainWindow);  // the window system's queue takes it from any thread
+            while (!work.stopRequested())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        };
+        bool boxShown = false;
+        QTimer watch;
+        watch.setInterval(10);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                boxShown = true;
+                box->close();
+            }
+        });
+        watch.start();
+        child<QPushButton>("Command7")->click();
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return window.isNull();
+        })) << "closed once the export had ended";
+        EXPECT_FALSE(boxShown) << hasApplication;
+        EXPECT_TRUE(shell.opened.empty()) << hasApplication;
+        const QDir cache(QStandardPaths::writableLocation(QStandardPaths::CacheLocation));
+        EXPECT_TRUE(cache.entryList({QStringLiteral("*.xlsx")}, QDir::Files).isEmpty()) << hasApplication;
+        shell.whileAsked = {};
+        desktopPrompts = nullptr;
+    }
 }
 
 // A ticked log without a stored file leaves a maximum of 0: an empty bar,
