@@ -514,6 +514,8 @@ TEST_F(AnalysisWindowsTest, ACloseDuringTheWorkbookQueryEndsTheExport)
             }
         });
         watch.start();
+        const QDir cache(QStandardPaths::writableLocation(QStandardPaths::CacheLocation));
+        const QStringList workbooks = cache.entryList({QStringLiteral("*.xlsx")}, QDir::Files);
         child<QPushButton>("Command7")->click();
         EXPECT_TRUE(QTest::qWaitFor([&] {
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -521,8 +523,7 @@ TEST_F(AnalysisWindowsTest, ACloseDuringTheWorkbookQueryEndsTheExport)
         })) << "closed once the export had ended";
         EXPECT_FALSE(boxShown) << hasApplication;
         EXPECT_TRUE(shell.opened.empty()) << hasApplication;
-        const QDir cache(QStandardPaths::writableLocation(QStandardPaths::CacheLocation));
-        EXPECT_TRUE(cache.entryList({QStringLiteral("*.xlsx")}, QDir::Files).isEmpty()) << hasApplication;
+        EXPECT_EQ(cache.entryList({QStringLiteral("*.xlsx")}, QDir::Files), workbooks) << hasApplication;
         shell.whileAsked = {};
         desktopPrompts = nullptr;
     }
