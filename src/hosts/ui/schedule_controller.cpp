@@ -37,9 +37,12 @@ ScheduleController::ScheduleController(ScheduleContext context, QObject* parent)
 
 void ScheduleController::tickHeld()
 {
+    // The clock goes on during a command; only the run waits for its end.
     const SettingsFields settings = context_.liveSettings();
+    const QString at = scheduleTime(settings.txtHour, settings.txtMin);
     const QDateTime now = context_.now();
-    if (scheduleFallsDue(now.time(), scheduleTime(settings.txtHour, settings.txtMin)))
+    context_.panels->setPanelText(5, scheduleTickText(now.time(), at));
+    if (scheduleFallsDue(now.time(), at))
         waitForCommand(now.date());
 }
 
