@@ -122,14 +122,25 @@ void ScheduleController::AutoAudit()
     bool hit = false;
     const QStringList alerts = context_.alertPatterns();
     BackgroundWork& work = *context_.work;
+    QString stoppedText;
     if (hostList.open()) {
+        int started = 0;
         while (!work.stopRequested() && hostList.next(line)) {
             const QString host = line.toUpper();
+            ++started;
             dayLog.line(QStringLiteral("#############"));
             dayLog.line(QStringLiteral(" "));
             const Reachability reachable = context_.hosts->ReachabilityCheck(host);
-            if (work.stopRequested())
-                break;  // the program is closing: no audit starts
+            if (work.stopRequested()) {
+                // No audit starts. The rest of the file counts the run's hosts.
+                int total = started;
+                while (hostList.next(line))
+                    ++total;
+                stoppedText = context_.hosts->noteStoppedRun(host, started - 1, total);
+                if (!stoppedText.isEmpty())
+                    dayLog.line(auditErrorLine(host, stoppedText));
+                break;
+            }
             if (reachable != Reachability::HostOk) {
                 context_.hosts->noteUnreachable();
                 dayLog.line(hostDownLine(host));
@@ -154,7 +165,8 @@ void ScheduleController::AutoAudit()
 
     autoAuditBusy_ = false;
     context_.panels->setPanelText(5, QString());
-    context_.panels->setPanelText(1, QStringLiteral("Auto Audit Finished At ") + generalDate(context_.now()));
+    if (stoppedText.isEmpty())
+        context_.panels->setPanelText(1, QStringLiteral("Auto Audit Finished At ") + generalDate(context_.now()));
 }
 
 void ScheduleController::SendMailToEndUser(const QString& attachment, const QString& subject)
