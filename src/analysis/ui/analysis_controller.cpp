@@ -81,7 +81,14 @@ void AnalysisController::Search()
     if (request.highlight)
         request.alertList = context_.alertPatterns();
     RelayedPanels& panels = relay();
-    SearchResult result = context_.work->run([&] { return runSearch(request, panels, panels); });
+    const std::atomic<bool>* stop = context_.work->stopFlag();
+    SearchResult result = context_.work->run([&] { return runSearch(request, panels, panels, stop); });
+    if (result.stopped) {
+        // Closing: part of the store's matches is not the search's result.
+        context_.panels->setPanelText(1, QString());
+        context_.progress->setProgressValue(0);
+        return;
+    }
 
     qint64 shown = 0;
     for (const LogKind kind : kLogKinds) {
@@ -123,8 +130,11 @@ void AnalysisController::OverAllAnalysis(LogKind kind)
     summary.list->clearItems();
     const QString logFolder = context_.logFolder();
     RelayedPanels& panels = relay();
+    const std::atomic<bool>* stop = context_.work->stopFlag();
     const AnalysisCounts counts =
-        context_.work->run([&] { return corvatrix::OverAllAnalysis(logFolder, kind, panels, panels); });
+        context_.work->run([&] { return corvatrix::OverAllAnalysis(logFolder, kind, panels, panels, stop); });
+    if (counts.stopped)
+        return;  // closing: the list stays empty rather than show part of the counts
 
     summary.list->setUpdatesEnabled(false);
     summary.list->setRowCount(int(counts.rows.size()));
@@ -156,6 +166,8 @@ void AnalysisController::analyseClicked()
         if (!box->isChecked())
             continue;
         OverAllAnalysis(kind);
+        if (context_.work->stopRequested())
+            return;  // closing
     }
     context_.showSummaryTab();
 }
