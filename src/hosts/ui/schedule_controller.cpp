@@ -151,7 +151,10 @@ void ScheduleController::AutoAudit()
                 continue;
             }
             dayLog.line(auditSuccessLine(host));
-            const AlertScan scan = work.run([&] { return scanStoredAlerts(settings.txtLogPath, host, alerts); });
+            const AlertScan scan =
+                work.run([&] { return scanStoredAlerts(settings.txtLogPath, host, alerts, work.stopFlag()); });
+            if (scan.stopped)
+                break;  // the program is closing
             hit = hit || scan.hit;
             for (const QString& alert : scan.lines)
                 dayLog.line(alert);
