@@ -358,6 +358,21 @@ INSTANTIATE_TEST_SUITE_P(
 class CheckWindowCloseTest : public AuditIntegrationTest,
                              public ::testing::WithParamInterface<CloseCase::Audit> {};
 
+const char* auditName(CloseCase::Audit audit)
+{
+    switch (audit) {
+    case CloseCase::Audit::Full: return "Full";
+    case CloseCase::Audit::Custom: return "Custom";
+    case CloseCase::Audit::Scheduled: return "Scheduled";
+    }
+    return "";
+}
+
+void PrintTo(CloseCase::Audit audit, std::ostream* out)
+{
+    *out << auditName(audit);
+}
+
 TEST_P(CheckWindowCloseTest, ClosingTheCheckingHostWindowStopsTheRunAndSaysSo)
 {
     const QString alpha = address("alpha");
@@ -419,10 +434,5 @@ INSTANTIATE_TEST_SUITE_P(EachAudit, CheckWindowCloseTest,
                          ::testing::Values(CloseCase::Audit::Full, CloseCase::Audit::Custom,
                                            CloseCase::Audit::Scheduled),
                          [](const ::testing::TestParamInfo<CloseCase::Audit>& info) {
-                             switch (info.param) {
-                             case CloseCase::Audit::Full: return std::string("Full");
-                             case CloseCase::Audit::Custom: return std::string("Custom");
-                             case CloseCase::Audit::Scheduled: return std::string("Scheduled");
-                             }
-                             return std::string();
+                             return std::string(auditName(info.param));
                          });
