@@ -38,6 +38,10 @@ bool LineBlockReader::next(QByteArrayView& block)
         // A line longer than the buffer: make room for the rest of it.
         if (filled_ == buffer_.size())
             buffer_.resize(buffer_.size() * 2);
+        if (stop_ && stop_->load(std::memory_order_relaxed)) {
+            stopped_ = done_ = true;
+            return false;
+        }
         char* data = buffer_.data();
         const qint64 got = file_.read(data + filled_, buffer_.size() - filled_);
         if (got < 0) {

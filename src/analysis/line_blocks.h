@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QString>
 
+#include <atomic>
 #include <cstring>
 #include <string>
 
@@ -27,6 +28,10 @@ public:
     // file, or when a read failed; an unfinished line is then dropped.
     bool next(QByteArrayView& block);
     bool failed() const { return failed_; }
+    // Once the flag is set, reading ends before the next block is read, as
+    // at the end of the file, and stopped() tells so.
+    void setStopFlag(const std::atomic<bool>* stop) { stop_ = stop; }
+    bool stopped() const { return stopped_; }
 
 private:
     QFile file_;
@@ -36,6 +41,8 @@ private:
     bool skipLf_ = false;   // the last run ended at a CR whose LF is not read yet
     bool done_ = false;
     bool failed_ = false;
+    bool stopped_ = false;
+    const std::atomic<bool>* stop_ = nullptr;
 };
 
 // Calls f(line) for each line of a run of whole lines.

@@ -334,16 +334,19 @@ public:
     }
 
     // Reads one file; false with the reason when it could not be read whole.
-    bool searchFile(const QString& path, QString& error)
+    // A read ended by the stop flag is no failure: stopped() tells.
+    bool searchFile(const QString& path, QString& error, const std::atomic<bool>* stop)
     {
         LineBlockReader reader(path);
         if (!reader.open()) {
             error = reader.errorString();
             return false;
         }
+        reader.setStopFlag(stop);
         QByteArrayView block;
         while (reader.next(block))
             finder_.forEachMatch(block, [this](QByteArrayView line) { addRow(line); });
+        stopped_ = reader.stopped();
         if (reader.failed()) {
             error = reader.errorString();
             return false;
@@ -352,6 +355,7 @@ public:
     }
 
     bool alert() const { return alert_; }
+    bool stopped() const { return stopped_; }
 
 private:
     void addRow(QByteArrayView line)
@@ -377,6 +381,7 @@ private:
     EventRows& rows_;
     QByteArray converted_;
     bool alert_ = false;
+    bool stopped_ = false;
 };
 
 }  // namespace
@@ -398,7 +403,8 @@ bool searchLineMatches(QByteArrayView line, const QString& text)
     return decoded.contains(text, Qt::CaseInsensitive);
 }
 
-SearchResult runSearch(const SearchRequest& request, StatusPanels& panels, ProgressSink& progress)
+SearchResult runSearch(const SearchRequest& request, StatusPanels& panels, ProgressSink& progress,
+                       const std::atomic<bool>* stop)
 {
     SearchResult result;
     const QString folder = dataFolderPath(request.logFolder);
@@ -429,8 +435,12 @@ SearchResult runSearch(const SearchRequest& request, StatusPanels& panels, Progr
             progress.setProgressValue(++read);
             const QString path = joinPath(folder, name);
             QString error;
-            if (!search.searchFile(path, error))
+            if (!search.searchFile(path, error, stop))
                 result.unreadable.append(QDir::toNativeSeparators(path) + QStringLiteral(": ") + error);
+            if (search.stopped()) {
+                result.stopped = true;
+                return result;
+            }
         }
         result.alert[index] = search.alert();
         if (kind == LogKind::System) {

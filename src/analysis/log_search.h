@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <array>
+#include <atomic>
 
 namespace corvatrix {
 
@@ -26,6 +27,8 @@ struct SearchResult {
     std::array<bool, 3> alert{};    // a row of that log was painted red
     // Files of the data folder that could not be read, as "path: reason".
     QStringList unreadable;
+    // The stop flag ended the search part-way: the rows are not all there are.
+    bool stopped = false;
 };
 
 // Whether a data-folder file name belongs to a log's section of the search:
@@ -45,6 +48,8 @@ bool searchLineMatches(QByteArrayView line, const QString& text);
 // shown) and position (the files read so far); the System section ends at
 // position 0 and maximum 1000. It does not touch the lists, the tab
 // pictures or the closing texts: the window does that with the result.
-SearchResult runSearch(const SearchRequest& request, StatusPanels& panels, ProgressSink& progress);
+// Once the stop flag is set it ends between two blocks of a file.
+SearchResult runSearch(const SearchRequest& request, StatusPanels& panels, ProgressSink& progress,
+                       const std::atomic<bool>* stop = nullptr);
 
 }  // namespace corvatrix

@@ -208,7 +208,8 @@ QStringList analysisListing(const QString& logFolder, LogKind kind)
     return QDir(folder).entryList({pattern}, QDir::Files, QDir::Name | QDir::IgnoreCase);
 }
 
-AnalysisCounts OverAllAnalysis(const QString& logFolder, LogKind kind, StatusPanels& panels, ProgressSink& progress)
+AnalysisCounts OverAllAnalysis(const QString& logFolder, LogKind kind, StatusPanels& panels, ProgressSink& progress,
+                               const std::atomic<bool>* stop)
 {
     progress.setProgressValue(0);
     const QString folder = dataFolderPath(logFolder);
@@ -227,9 +228,15 @@ AnalysisCounts OverAllAnalysis(const QString& logFolder, LogKind kind, StatusPan
         LineBlockReader reader(path);
         if (!reader.open())
             continue;
+        reader.setStopFlag(stop);
         QByteArrayView block;
         while (reader.next(block))
             forEachLine(block, [&counter](QByteArrayView line) { counter.add(line); });
+        if (reader.stopped()) {
+            AnalysisCounts stopped;
+            stopped.stopped = true;
+            return stopped;
+        }
     }
     progress.setProgressValue(0);
     panels.setPanelText(3, QString());

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <array>
+#include <atomic>
 #include <vector>
 
 namespace corvatrix {
@@ -26,6 +27,8 @@ struct AnalysisCounts {
     // Application); audit failures, audit successes (Security; the third
     // stays 0).
     std::array<qint64, 3> columns{};
+    // The stop flag ended the run part-way: the counts are not the store's.
+    bool stopped = false;
 };
 
 // The data-folder files of a log the analysis reads: the names ending in
@@ -38,8 +41,9 @@ QStringList analysisListing(const QString& logFolder, LogKind kind);
 // listed), and for each file the value and panel 3 "i/N records processed";
 // at the end the value 0 and panel 3 "". Files of length 0 are passed over,
 // a file that cannot be read adds what was read before the failure. Memory
-// grows with the distinct codes, not with the store.
+// grows with the distinct codes, not with the store. Once the stop flag is
+// set it ends between two blocks of a file, without reporting further.
 AnalysisCounts OverAllAnalysis(const QString& logFolder, LogKind kind, StatusPanels& panels,
-                               ProgressSink& progress);
+                               ProgressSink& progress, const std::atomic<bool>* stop = nullptr);
 
 }  // namespace corvatrix

@@ -7,6 +7,7 @@
 #include "background_work.h"
 #include "event_list_model.h"
 #include "event_list_view.h"
+#include "http_get.h"
 #include "host_list_page.h"
 #include "hosts_controller.h"
 #include "schedule_controller.h"
@@ -133,6 +134,8 @@ MainWindow::MainWindow(AppContext context, QWidget* parent)
     work_->setMainWindow(this);
     if (context_.mail)
         context_.mail->setStopFlag(work_->stopFlag());
+    if (context_.http)
+        context_.http->setStopFlag(work_->stopFlag());
 
     for (int i = 1; i <= 2; ++i)
         tabImages_.append(QIcon(QStringLiteral(":/icons/tabs/%1.svg").arg(i)));

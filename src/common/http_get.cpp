@@ -45,6 +45,14 @@ bool isHttps(const QByteArray& url)
     return url.trimmed().toLower().startsWith("https:");
 }
 
+// Ends the transfer once the stop flag is set; libcurl asks at least once a
+// second, also while it waits for a server that does not answer.
+int onProgress(void* stop, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    const auto* flag = static_cast<const std::atomic<bool>*>(stop);
+    return flag && flag->load() ? 1 : 0;
+}
+
 struct EasyHandle {
     CURL* h = curl_easy_init();
     ~EasyHandle() { if (h) curl_easy_cleanup(h); }
@@ -91,6 +99,9 @@ HttpResult CurlHttpGet::get(const QString& url)
         curl_easy_setopt(h, CURLOPT_CAINFO, caFile.constData());
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &writeBody);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);
+    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &onProgress);
+    curl_easy_setopt(h, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(stop_));
 
     CURLcode rc = CURLE_OK;
     long status = 0;
@@ -121,6 +132,10 @@ HttpResult CurlHttpGet::get(const QString& url)
     }
     result.httpStatus = static_cast<int>(status);
 
+    if (rc != CURLE_OK && stopRequested()) {
+        result.error = QStringLiteral("Stopped: Corvatrix is closing");
+        return result;
+    }
     if (sink.tooLarge || rc == CURLE_FILESIZE_EXCEEDED) {
         result.error = QStringLiteral("the answer is larger than %1 KiB").arg(kMaxBodyBytes / 1024);
         return result;

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <atomic>
+
 namespace corvatrix {
 
 struct HttpResult {
@@ -17,6 +19,13 @@ class HttpGet {
 public:
     virtual ~HttpGet() = default;
     virtual HttpResult get(const QString& url) = 0;
+    // A transfer under way ends soon after the flag is set (the window that
+    // waits for it is closing).
+    void setStopFlag(const std::atomic<bool>* stop) { stop_ = stop; }
+
+protected:
+    bool stopRequested() const { return stop_ && stop_->load(); }
+    const std::atomic<bool>* stop_ = nullptr;
 };
 
 // libcurl: bounded time-outs, at most three redirects (http and https only,

@@ -89,6 +89,10 @@ bool LineReader::fill()
 {
     if (eof_)
         return false;
+    if (stop_ && stop_->load(std::memory_order_relaxed)) {
+        stopped_ = eof_ = true;
+        return false;
+    }
     buffer_ = file_.read(kBlock);
     pos_ = 0;
     if (buffer_.isEmpty()) {
@@ -104,7 +108,7 @@ bool LineReader::nextBytes(QByteArrayView& line)
     bool haveCarry = false;
     for (;;) {
         if (pos_ >= buffer_.size() && !fill()) {
-            if (haveCarry) {
+            if (haveCarry && !stopped_) {
                 line = carry_;
                 return true;
             }

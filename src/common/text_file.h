@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
+
 namespace corvatrix {
 
 // Text files of the program are UTF-8 without BOM, lines ended by CR LF.
@@ -49,6 +51,10 @@ public:
     bool next(QString& line);    // false at the end of the file
     // Raw form: the line's bytes, valid until the next call.
     bool nextBytes(QByteArrayView& line);
+    // Once the flag is set, reading ends before the next block, as at the
+    // end of the file; the line cut by the block's end is not given.
+    void setStopFlag(const std::atomic<bool>* stop) { stop_ = stop; }
+    bool stopped() const { return stopped_; }
 
 private:
     bool fill();
@@ -59,6 +65,8 @@ private:
     bool eof_ = false;
     bool pendingLf_ = false;     // a CR ended the last block; skip a LF that starts the next
     QByteArray carry_;
+    const std::atomic<bool>* stop_ = nullptr;
+    bool stopped_ = false;
 };
 
 // Whole-file helpers. Return false (with a reason) when the file cannot be read.

@@ -112,6 +112,18 @@ AuditStat AuditEngine::AuditHost(const AuditSettings& settings, const QString& h
                                  const QString& mode, bool doSystem, bool doApplication,
                                  bool doSecurity, bool oneDay)
 {
+    return audit(settings, host, mode, doSystem, doApplication, doSecurity, oneDay, nullptr);
+}
+
+void AuditEngine::noteStoppedRun(const AuditSettings& settings, const QString& host, const QString& description)
+{
+    audit(settings, host, QString(), false, false, false, false, &description);
+}
+
+AuditStat AuditEngine::audit(const AuditSettings& settings, const QString& host, const QString& mode,
+                             bool doSystem, bool doApplication, bool doSecurity, bool oneDay,
+                             const QString* stoppedBefore)
+{
     std::unique_ptr<QFile> activity;
     QString activityPath;
     QString dataFolder;
@@ -186,6 +198,8 @@ AuditStat AuditEngine::AuditHost(const AuditSettings& settings, const QString& h
         activity.reset();
         return fail(storeFileError(QStringLiteral("Cannot open"), activityPath, reason));
     }
+    if (stoppedBefore)
+        return fail(*stoppedBefore);
 
     // A text the host cannot be reached by gets no files in the store. The
     // files are made only when the answer is in: a failed audit leaves none.

@@ -79,11 +79,17 @@ public:
     // the description in lastError().
     AuditStat AuditHost(const AuditSettings& settings, const QString& host, const QString& mode,
                         bool doSystem, bool doApplication, bool doSecurity, bool oneDay);
+    // A run its user stopped before it audited the host: the day's activity
+    // log gets the host's line, a failure with the description.
+    void noteStoppedRun(const AuditSettings& settings, const QString& host, const QString& description);
 
     AuditStat lastStat() const { return stat_; }
     QString lastError() const { return error_; }
 
 private:
+    // AuditHost; with stoppedBefore, only its activity line, as a failure.
+    AuditStat audit(const AuditSettings& settings, const QString& host, const QString& mode, bool doSystem,
+                    bool doApplication, bool doSecurity, bool oneDay, const QString* stoppedBefore);
     bool lockStore(StoreLock& lock, const QString& dataFolder, const QString& host, QString* error);
 
     WmiLocator& locator_;

@@ -32,7 +32,8 @@ QString loadingRecordText(qint64 count, LogKind kind)
     return text;
 }
 
-LogFileRead readLogFile(const QString& path, LogKind kind, bool appAuditFailures, const ViewRules& rules)
+LogFileRead readLogFile(const QString& path, LogKind kind, bool appAuditFailures, const ViewRules& rules,
+                        const std::atomic<bool>* stop)
 {
     LogFileRead read;
     const QFileInfo info(path);
@@ -47,6 +48,7 @@ LogFileRead readLogFile(const QString& path, LogKind kind, bool appAuditFailures
         return read;
     }
     read.status = LogFileRead::Status::Read;
+    reader.setStopFlag(stop);
 
     // The lists and check marks cannot change while a file is read: no window
     // event runs in between.
@@ -98,6 +100,11 @@ LogFileRead readLogFile(const QString& path, LogKind kind, bool appAuditFailures
             read.alert = true;
         }
     }
+    if (reader.stopped()) {
+        // Part of a file is not the host's log.
+        read = LogFileRead();
+        read.status = LogFileRead::Status::Stopped;
+    }
     return read;
 }
 
@@ -134,7 +141,12 @@ void LoadLogFile(LoadTarget& target, const QString& host, LogKind kind, bool app
     }
     const ViewRules rules = target.viewRules();
     LogFileRead read;
-    target.readAside([&] { read = readLogFile(path, kind, appAuditFailures, rules); });
+    const std::atomic<bool>* stop = target.stopFlag();
+    target.readAside([&] { read = readLogFile(path, kind, appAuditFailures, rules, stop); });
+    if (read.status == LogFileRead::Status::Stopped) {
+        state.stopped = true;
+        return;
+    }
     if (read.status == LogFileRead::Status::Unreadable) {
         state.readError = QStringLiteral("Cannot read %1: %2").arg(QDir::toNativeSeparators(path), read.error);
         return;
@@ -170,6 +182,14 @@ void finish(LoadTarget& target, const LoadState& state)
     target.statusPanels().setPanelText(3, totalsText(state));
 }
 
+// A load stopped by a close: the stopped log's list stays empty.
+void finishStopped(LoadTarget& target, LoadTarget::Busy scope)
+{
+    target.setBusy(scope, false);
+    target.statusPanels().setPanelText(1, QString());
+    target.statusPanels().setPanelText(3, QString());
+}
+
 }  // namespace
 
 void ViewEventLog(LoadTarget& target, const QString& host)
@@ -184,9 +204,18 @@ void ViewEventLog(LoadTarget& target, const QString& host)
     target.setBusy(LoadTarget::Busy::Application, true);
     repairStore(target);
     LoadState state;
-    LoadLogFile(target, host, LogKind::Security, false, state);
-    LoadLogFile(target, host, LogKind::System, false, state);
-    LoadLogFile(target, host, LogKind::Application, true, state);
+    const std::pair<LogKind, bool> logs[] = {
+        {LogKind::Security, false}, {LogKind::System, false}, {LogKind::Application, true}};
+    for (const auto& [kind, appAuditFailures] : logs) {
+        LoadLogFile(target, host, kind, appAuditFailures, state);
+        if (state.stopped) {
+            // Not a part of the host's logs without the rest.
+            for (LogKind shown : {LogKind::System, LogKind::Application, LogKind::Security})
+                target.eventList(shown).clear();
+            finishStopped(target, LoadTarget::Busy::Application);
+            return;
+        }
+    }
     setTabPictures(target, state);
     target.setBusy(LoadTarget::Busy::Application, false);
     finish(target, state);
@@ -209,6 +238,10 @@ void ShowRecords(LoadTarget& target, const QString& host, const QString& logName
     if (logName.compare(QLatin1String("application"), Qt::CaseInsensitive) == 0) {
         target.eventList(LogKind::Application).clear();
         LoadLogFile(target, host, LogKind::Application, false, state);
+    }
+    if (state.stopped) {
+        finishStopped(target, LoadTarget::Busy::MainWindow);
+        return;
     }
     setTabPictures(target, state);
     target.setBusy(LoadTarget::Busy::MainWindow, false);

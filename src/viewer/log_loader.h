@@ -8,13 +8,14 @@
 #include <QString>
 
 #include <array>
+#include <atomic>
 #include <functional>
 
 namespace corvatrix {
 
 // What reading one HostLogFile gave.
 struct LogFileRead {
-    enum class Status { Read, Missing, Unreadable };
+    enum class Status { Read, Missing, Unreadable, Stopped };
     Status status = Status::Missing;
     QString error;             // why an existing file could not be read
     EventRows rows;            // the lines that passed the rules, in file order
@@ -26,8 +27,10 @@ struct LogFileRead {
 };
 
 // Reads one log file line by line and applies IgnoreFilter, the type test of
-// TypeFilter and AlertHighlight to each line.
-LogFileRead readLogFile(const QString& path, LogKind kind, bool appAuditFailures, const ViewRules& rules);
+// TypeFilter and AlertHighlight to each line. Once the stop flag is set the
+// read ends between blocks, Stopped and without rows.
+LogFileRead readLogFile(const QString& path, LogKind kind, bool appAuditFailures, const ViewRules& rules,
+                        const std::atomic<bool>* stop = nullptr);
 
 // "Loading record ... " with the count and the log's text, as panel 3 shows it.
 QString loadingRecordText(qint64 count, LogKind kind);
@@ -39,6 +42,7 @@ struct LoadState {
     qint64 highlighted = 0;
     std::array<bool, 3> alert{};  // by LogKind
     QString readError;            // a file that could not be read, or a refused host text
+    bool stopped = false;         // a read was stopped: the window is closing
 };
 
 // "Total: N events    Ignored:N    Highlighted:N"
@@ -63,13 +67,16 @@ public:
     // ended; the window keeps painting meanwhile, and no command runs.
     virtual void readAside(const std::function<void()>& read) = 0;
     virtual void setBusy(Busy scope, bool on) = 0;
+    // Set when the window is closing: a read under way ends early.
+    virtual const std::atomic<bool>* stopFlag() { return nullptr; }
 };
 
 // Reads one log of the host into its list, the file read aside.
 void LoadLogFile(LoadTarget& target, const QString& host, LogKind kind, bool appAuditFailures, LoadState& state);
 
 // Empties the three lists and loads the host's Security, System and
-// Application logs (nothing when several hosts are selected).
+// Application logs (nothing when several hosts are selected). A load stopped
+// by a close leaves the lists empty rather than show part of the logs.
 void ViewEventLog(LoadTarget& target, const QString& host);
 
 // Reloads the one log named "security", "system" or "application" (any case).

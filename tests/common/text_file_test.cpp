@@ -178,3 +178,34 @@ TEST(TextFile, AppendingToAHandWrittenList)
             << c.existing.toHex().toStdString();
     }
 }
+
+// A stop (the window closing) ends the reading at the end of the block read:
+// the lines of the first 1 MiB block come, the line it cuts does not.
+TEST(TextFile, AStopEndsTheReadingAtTheNextBlock)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("f.txt"));
+    const QByteArray line = "information|01/02/2024|10:11:12|Srv|7036|N/A|HOST1|Message text\r\n";
+    QByteArray bytes;
+    while (bytes.size() < 3 << 20)
+        bytes += line;
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    f.close();
+
+    std::atomic<bool> stop{false};
+    LineReader reader(path);
+    ASSERT_TRUE(reader.open());
+    reader.setStopFlag(&stop);
+    QByteArrayView read;
+    ASSERT_TRUE(reader.nextBytes(read));
+    stop = true;
+    qsizetype lines = 1;
+    while (reader.nextBytes(read)) {
+        EXPECT_EQ(read, QByteArrayView(line).chopped(2));
+        ++lines;
+    }
+    EXPECT_TRUE(reader.stopped());
+    EXPECT_EQ(lines, bytes.left(1 << 20).count('\r'));
+}

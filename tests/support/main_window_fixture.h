@@ -48,12 +48,14 @@ protected:
     ShellOpener* desktopShell = nullptr;  // the real desktop in its place, when set
     Prompts* desktopPrompts = nullptr;    // real message boxes in place of the answers, when set
     TableHttpGet http;
+    HttpGet* realHttp = nullptr;  // a real transfer in its place, when set
     std::unique_ptr<SmtpMailSender> mail;
     ScriptedBrowser browser;
     ScriptedDirectory directory;
     std::function<QDateTime()> clock;  // the schedule's clock when set
     QPointer<MainWindow> window;
     int kernelMajor = 5;
+    QString makerAddress = QStringLiteral("http://updates.test");  // the maker's web server
 
     QString programFolder() const { return dir.filePath(QStringLiteral("program")); }
     QString dataFolder() const { return dir.filePath(QStringLiteral("data")); }
@@ -74,7 +76,7 @@ protected:
         c.settingsPath = settingsPath();
         c.prompts = desktopPrompts ? desktopPrompts : &prompts;
         c.shell = desktopShell ? desktopShell : &shell;
-        c.http = &http;
+        c.http = realHttp ? realHttp : &http;
         // Made now, so that it takes the CA file a test has named.
         mail = std::make_unique<SmtpMailSender>();
         c.mail = mail.get();
@@ -82,7 +84,7 @@ protected:
         c.directory = [this](std::optional<DirectoryLogon> logon) { return directory.make(std::move(logon)); };
         if (clock)
             c.clock = clock;
-        c.makerServer = QStringLiteral("http://updates.test");
+        c.makerServer = makerAddress;
         c.kernelMajor = kernelMajor;
         window = new MainWindow(c);
         window->show();

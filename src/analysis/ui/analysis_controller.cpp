@@ -84,10 +84,17 @@ void AnalysisController::Search()
     if (request.highlight)
         request.alertList = context_.alertPatterns();
     RelayedPanels& panels = relay();
+    const std::atomic<bool>* stop = context_.work->stopFlag();
     SearchResult result = context_.work->run([&] {
         repairAbandonedStoreWrites(request.logFolder);
-        return runSearch(request, panels, panels);
+        return runSearch(request, panels, panels, stop);
     });
+    if (result.stopped) {
+        // Closing: part of the store's matches is not the search's result.
+        context_.panels->setPanelText(1, QString());
+        context_.progress->setProgressValue(0);
+        return;
+    }
 
     qint64 shown = 0;
     for (const LogKind kind : kLogKinds) {
@@ -129,8 +136,11 @@ void AnalysisController::OverAllAnalysis(LogKind kind)
     summary.list->clearItems();
     const QString logFolder = context_.logFolder();
     RelayedPanels& panels = relay();
+    const std::atomic<bool>* stop = context_.work->stopFlag();
     const AnalysisCounts counts =
-        context_.work->run([&] { return corvatrix::OverAllAnalysis(logFolder, kind, panels, panels); });
+        context_.work->run([&] { return corvatrix::OverAllAnalysis(logFolder, kind, panels, panels, stop); });
+    if (counts.stopped)
+        return;  // closing: the list stays empty rather than show part of the counts
 
     summary.list->setUpdatesEnabled(false);
     summary.list->setRowCount(int(counts.rows.size()));
@@ -167,6 +177,8 @@ void AnalysisController::analyseClicked()
         if (!box->isChecked())
             continue;
         OverAllAnalysis(kind);
+        if (context_.work->stopRequested())
+            return;  // closing
     }
     context_.showSummaryTab();
 }

@@ -83,7 +83,8 @@ QString auditSuccessLine(const QString& host)
     return host + QStringLiteral("  - Ok: Audit Success");
 }
 
-AlertScan scanStoredAlerts(const QString& logFolder, const QString& host, const QStringList& alertList)
+AlertScan scanStoredAlerts(const QString& logFolder, const QString& host, const QStringList& alertList,
+                           const std::atomic<bool>* stop)
 {
     AlertScan scan;
     if (alertList.isEmpty() || !isSafeHostText(host))
@@ -92,6 +93,7 @@ AlertScan scanStoredAlerts(const QString& logFolder, const QString& host, const 
         LineReader reader(storedHostLogFilePath(logFolder, host, log.kind));
         if (!reader.open())
             continue;
+        reader.setStopFlag(stop);
         QString line;
         while (reader.next(line)) {
             const QStringList fields = line.split(u'|');
@@ -105,6 +107,12 @@ AlertScan scanStoredAlerts(const QString& logFolder, const QString& host, const 
                                   + QStringLiteral("  >>Event:") + fields.at(4) + QLatin1String(log.hostLabel)
                                   + fields.at(6));
             }
+        }
+        if (reader.stopped()) {
+            // Part of the hits is not the host's hits.
+            scan = AlertScan();
+            scan.stopped = true;
+            return scan;
         }
     }
     return scan;

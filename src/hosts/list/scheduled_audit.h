@@ -10,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
+
 namespace corvatrix {
 
 // The schedule's time as typed: txtHour ":" txtMin.
@@ -53,11 +55,15 @@ QString auditSuccessLine(const QString& host);
 // system, application and security logs whose event code equals an entry of
 // the alert list (without regard to case) gives one alert line per equal
 // entry.
+// Once the stop flag is set the scan ends between two blocks of a file,
+// stopped and without lines.
 struct AlertScan {
     QStringList lines;
     bool hit = false;
+    bool stopped = false;
 };
-AlertScan scanStoredAlerts(const QString& logFolder, const QString& host, const QStringList& alertList);
+AlertScan scanStoredAlerts(const QString& logFolder, const QString& host, const QStringList& alertList,
+                           const std::atomic<bool>* stop = nullptr);
 
 // The alert mail's subject and body, and the test mail's body.
 QString alertMailSubject(bool hit);

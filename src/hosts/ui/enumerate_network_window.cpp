@@ -82,13 +82,12 @@ void EnumerateNetworkWindow::CreatDomainList()
         st1_->setText(QStringLiteral("Enumeration error.."));
 }
 
-void EnumerateNetworkWindow::CreateHostList(const QString& domain)
+QStringList EnumerateNetworkWindow::CreateHostList(const QString& domain)
 {
     const BrowseList list = work_.run([this, domain] { return browser_.servers(domain); });
     if (!list.delivered)
-        return;  // a domain whose servers cannot be read adds nothing
-    for (const QString& name : list.names)
-        hosts_.appendHost(name);
+        return {};  // a domain whose servers cannot be read adds nothing
+    return list.names;
 }
 
 void EnumerateNetworkWindow::enumerateClicked()
@@ -98,16 +97,25 @@ void EnumerateNetworkWindow::enumerateClicked()
         return;
     }
     const BackgroundWork::Command command(work_, this);
-    hosts_.clearHosts();
     hosts_.clearMessage();
+    // The host list is replaced only once every ticked domain has answered:
+    // a close stops before the next domain and leaves it as it was.
+    QStringList servers;
     for (int row = 0; row < listView1_->count(); ++row) {
+        if (work_.stopRequested())
+            return;
         const QListWidgetItem* item = listView1_->item(row);
         if (item->checkState() != Qt::Checked)
             continue;
         st1_->setText(QStringLiteral("Enumerating ") + item->text());
-        CreateHostList(item->text());
+        servers += CreateHostList(item->text());
         st1_->setText(QString());
     }
+    if (work_.stopRequested())
+        return;
+    hosts_.clearHosts();
+    for (const QString& name : servers)
+        hosts_.appendHost(name);
     hosts_.showHostCount();
     st1_->setText(QStringLiteral("Enumeration complete.."));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QStringList>
 
 class QLabel;
 class QListWidget;
@@ -33,7 +34,8 @@ public:
                            HostListTarget& hosts, QWidget* parent = nullptr);
 
     void CreatDomainList();
-    void CreateHostList(const QString& domain);
+    // The servers of a domain, for the host list.
+    QStringList CreateHostList(const QString& domain);
     void enumerateClicked();  // Command1
 
     QString statusText() const;

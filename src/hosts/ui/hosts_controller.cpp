@@ -35,6 +35,7 @@ HostsController::AuditCommand::AuditCommand(HostsController& hosts)
     : hosts_(hosts), command_(*hosts.context_.work, hosts.context_.window)
 {
     hosts_.auditRunning_ = true;
+    hosts_.checkWindowClosed_ = false;
 }
 
 HostsController::AuditCommand::~AuditCommand()
@@ -292,7 +293,10 @@ Reachability HostsController::ReachabilityCheck(const QString& host)
     // not modal to the window system, which would then drop a close request
     // of the main window.
     const BackgroundWork::Command command(*context_.work, context_.window);
-    connect(conCheck, &ReachabilityWindow::closeRefused, context_.work, &BackgroundWork::requestStop);
+    connect(conCheck, &ReachabilityWindow::closeRefused, this, [this] {
+        checkWindowClosed_ = true;
+        context_.work->requestStop();
+    });
     std::optional<Reachability> verdict;
     QEventLoop wait;
     connect(conCheck, &ReachabilityWindow::decided, &wait, [&verdict, &wait](Reachability decided) {
@@ -310,8 +314,7 @@ Reachability HostsController::ReachabilityCheck(const QString& host)
     return *verdict;
 }
 
-AuditStat HostsController::auditHost(const QString& host, const QString& mode, const CustomChoice& logs,
-                                     bool oneDay)
+AuditEngine& HostsController::engine()
 {
     if (!engine_) {
         relayedPanels_ = std::make_unique<RelayedPanels>(*context_.work, *context_.panels, *context_.progress);
@@ -322,12 +325,33 @@ AuditStat HostsController::auditHost(const QString& host, const QString& mode, c
         engine_ = std::make_unique<AuditEngine>(*locator_, *relayedPanels_, *relayedPanels_, relayedView_.get());
         engine_->setStopFlag(context_.work->stopFlag());
     }
+    return *engine_;
+}
+
+AuditStat HostsController::auditHost(const QString& host, const QString& mode, const CustomChoice& logs,
+                                     bool oneDay)
+{
+    AuditEngine& auditEngine = engine();
     // The settings are read here, on the window thread, as the audit starts.
     const AuditSettings settings = auditSettings();
     relayedPanels_->refresh();
     return context_.work->run([&] {
-        return engine_->AuditHost(settings, host, mode, logs.doSystem, logs.doApplication, logs.doSecurity, oneDay);
+        return auditEngine.AuditHost(settings, host, mode, logs.doSystem, logs.doApplication, logs.doSecurity,
+                                     oneDay);
     });
+}
+
+QString HostsController::noteStoppedRun(const QString& host, int done, int total)
+{
+    if (!checkWindowClosed_)
+        return {};  // the program is closing: nothing more is said
+    const QString text = QStringLiteral("Audit stopped: %1 of %2 hosts done").arg(done).arg(total);
+    AuditEngine& auditEngine = engine();
+    const AuditSettings settings = auditSettings();
+    relayedPanels_->refresh();
+    context_.work->run([&] { auditEngine.noteStoppedRun(settings, host, text); });
+    context_.panels->setPanelText(1, text);
+    return text;
 }
 
 AuditStat HostsController::auditOnSchedule(const QString& host, const QString& date)
@@ -376,6 +400,8 @@ void HostsController::runFullAudit(bool selectedOnly)
         return;
     const AuditCommand command(*this);
     const int count = list().rowCount();
+    const int total = selectedOnly ? list().selectedCount() : count;
+    int done = 0;
     for (int row = 0; row < count && row < list().rowCount(); ++row) {
         if (context_.work->stopRequested())
             break;  // the program is closing
@@ -383,13 +409,16 @@ void HostsController::runFullAudit(bool selectedOnly)
             continue;
         const QString host = withoutBackslashPairs(list().itemText(row));
         const Reachability reachable = ReachabilityCheck(host);
-        if (context_.work->stopRequested())
+        if (context_.work->stopRequested()) {
+            noteStoppedRun(host, done, total);
             break;  // asked while the host was checked: no audit starts
+        }
         if (reachable == Reachability::HostDown)
             auditStat_ = AuditStat::Error;
         else
             auditStat_ = auditHost(host, QStringLiteral("full"), {true, true, true}, specificDateFlag());
         markHost(row, auditStat_ == AuditStat::Error);
+        ++done;
     }
 }
 
@@ -455,15 +484,22 @@ void HostsController::customAuditOk()
         if (target == CustomAuditDialog::kSelected || target == CustomAuditDialog::kAll) {
             const bool all = target == CustomAuditDialog::kAll;
             const int count = list().rowCount();
+            const int total = all ? count : list().selectedCount();
+            int done = 0;
             for (int row = 0; row < count && row < list().rowCount(); ++row) {
                 if (context_.work->stopRequested())
                     break;  // the program is closing
                 if (!all && !isSelected(row))
                     continue;
-                customHostSteps(row + 1, list().itemText(row), row, logs);
+                const QString host = list().itemText(row);
+                if (!customHostSteps(row + 1, host, row, logs)) {
+                    noteStoppedRun(host, done, total);
+                    break;
+                }
+                ++done;
             }
-        } else {
-            customHostSteps(0, target, -1, logs);
+        } else if (!customHostSteps(0, target, -1, logs)) {
+            noteStoppedRun(target, 0, 1);
         }
     }
     // After the selected hosts the dialog stays, hidden, with the user's choices.
@@ -474,16 +510,16 @@ void HostsController::customAuditOk()
     }
 }
 
-void HostsController::customHostSteps(int position, const QString& host, int row,
+bool HostsController::customHostSteps(int position, const QString& host, int row,
                                       const CustomChoice& logs)
 {
     if (context_.work->stopRequested())
-        return;  // the program is closing
+        return true;  // the program is closing: no host is checked
     if (form4_)
         form4_->hide();
     if (row >= 0) {
         if (row >= list().rowCount())
-            return;  // the host was removed meanwhile
+            return true;  // the host was removed meanwhile
         const QModelIndex index = list().model()->index(row, 0);
         list().selectionModel()->setCurrentIndex(
             index, QItemSelectionModel::Select | QItemSelectionModel::Rows);
@@ -492,12 +528,16 @@ void HostsController::customHostSteps(int position, const QString& host, int row
     context_.panels->setPanelText(4, QStringLiteral("%1/%2").arg(position).arg(list().rowCount()));
 
     // The host text as listed: no "\\" removed, no change of case.
-    if (ReachabilityCheck(host) != Reachability::HostOk || context_.work->stopRequested())
-        return;  // unreachable: no mark, AuditStat unchanged
+    const Reachability reachable = ReachabilityCheck(host);
+    if (context_.work->stopRequested())
+        return false;  // asked while the host was checked: no audit starts
+    if (reachable != Reachability::HostOk)
+        return true;  // unreachable: no mark, AuditStat unchanged
     if (form4_)
         lastAuditDate_ = form4_->auditDate();
     auditStat_ = auditHost(host, auditDateText(lastAuditDate_), logs, specificDateFlag());
     markHost(row >= 0 ? row : selectedItemRow(), auditStat_ == AuditStat::Error);
+    return true;
 }
 
 }  // namespace corvatrix

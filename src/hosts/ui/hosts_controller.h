@@ -97,6 +97,12 @@ public:
     // A full, custom or scheduled audit is under way.
     bool auditRunning() const { return auditRunning_; }
 
+    // Called when a run stopped while it checked the host, `done` of its
+    // `total` hosts done. When the user closed the Checking Host window (the
+    // program goes on), panel 1 and the day's activity log say that the run
+    // stopped, and the text is returned; otherwise nothing is said.
+    QString noteStoppedRun(const QString& host, int done, int total);
+
     // An audit as one long command of the main window, for its lifetime.
     class AuditCommand {
     public:
@@ -139,13 +145,15 @@ private:
     void setHostCount();
     void markHost(int row, bool error);
     AuditSettings auditSettings() const;
+    AuditEngine& engine();
     // Runs the audit engine on a worker while the window waits.
     AuditStat auditHost(const QString& host, const QString& mode, const CustomChoice& logs, bool oneDay);
     void setBusyPointer(bool busy);
     void runFullAudit(bool selectedOnly);
     void showCustomAudit(const QString& target);
     void customAuditOk();
-    void customHostSteps(int position, const QString& host, int row, const CustomChoice& logs);
+    // False when the run stopped while the host was checked.
+    bool customHostSteps(int position, const QString& host, int row, const CustomChoice& logs);
 
     HostsContext context_;
     quint16 probePort_ = ReachabilityWindow::kPort;
@@ -159,6 +167,7 @@ private:
     std::optional<Reachability> lastReachability_;
     std::optional<AuditStat> auditStat_;
     bool auditRunning_ = false;
+    bool checkWindowClosed_ = false;  // the run's Checking Host window was closed
     bool busyPointer_ = false;
 };
 

@@ -38,9 +38,12 @@ ScheduleController::ScheduleController(ScheduleContext context, QObject* parent)
 
 void ScheduleController::tickHeld()
 {
+    // The clock goes on during a command; only the run waits for its end.
     const SettingsFields settings = context_.liveSettings();
+    const QString at = scheduleTime(settings.txtHour, settings.txtMin);
     const QDateTime now = context_.now();
-    if (scheduleFallsDue(now.time(), scheduleTime(settings.txtHour, settings.txtMin)))
+    context_.panels->setPanelText(5, scheduleTickText(now.time(), at));
+    if (scheduleFallsDue(now.time(), at))
         waitForCommand(now.date());
 }
 
@@ -121,15 +124,21 @@ void ScheduleController::AutoAudit()
     bool hit = false;
     const QStringList alerts = context_.alertPatterns();
     BackgroundWork& work = *context_.work;
-    for (const QString& line : std::as_const(hostList)) {
+    QString stoppedText;
+    for (qsizetype done = 0; done < hostList.size(); ++done) {
         if (work.stopRequested())
             break;
-        const QString host = line.toUpper();
+        const QString host = hostList.at(done).toUpper();
         dayLog.line(QStringLiteral("#############"));
         dayLog.line(QStringLiteral(" "));
         const Reachability reachable = context_.hosts->ReachabilityCheck(host);
-        if (work.stopRequested())
-            break;  // the program is closing: no audit starts
+        if (work.stopRequested()) {
+            // No audit starts.
+            stoppedText = context_.hosts->noteStoppedRun(host, int(done), int(hostList.size()));
+            if (!stoppedText.isEmpty())
+                dayLog.line(auditErrorLine(host, stoppedText));
+            break;
+        }
         if (reachable != Reachability::HostOk) {
             context_.hosts->noteUnreachable();
             dayLog.line(hostDownLine(host));
@@ -142,8 +151,10 @@ void ScheduleController::AutoAudit()
         dayLog.line(auditSuccessLine(host));
         const AlertScan scan = work.run([&] {
             repairAbandonedStoreWrites(settings.txtLogPath);
-            return scanStoredAlerts(settings.txtLogPath, host, alerts);
+            return scanStoredAlerts(settings.txtLogPath, host, alerts, work.stopFlag());
         });
+        if (scan.stopped)
+            break;  // the program is closing
         hit = hit || scan.hit;
         for (const QString& alert : scan.lines)
             dayLog.line(alert);
@@ -156,7 +167,8 @@ void ScheduleController::AutoAudit()
 
     autoAuditBusy_ = false;
     context_.panels->setPanelText(5, QString());
-    context_.panels->setPanelText(1, QStringLiteral("Auto Audit Finished At ") + generalDate(context_.now()));
+    if (stoppedText.isEmpty())
+        context_.panels->setPanelText(1, QStringLiteral("Auto Audit Finished At ") + generalDate(context_.now()));
 }
 
 void ScheduleController::SendMailToEndUser(const QString& attachment, const QString& subject)

@@ -39,8 +39,8 @@ public:
 
     // tmrAutoAudit's tick.
     void tick();
-    // A tick held back during a command: a run falling due then starts when
-    // the command has ended.
+    // A tick held back during a command: it refreshes panel 5, and a run
+    // falling due then starts when the command has ended.
     void tickHeld();
     // One scheduled run (the tick calls it when its minute has come).
     void AutoAudit();

@@ -129,6 +129,11 @@ void LogViewer::readAside(const std::function<void()>& read)
     host_.backgroundWork().run(read);
 }
 
+const std::atomic<bool>* LogViewer::stopFlag()
+{
+    return host_.backgroundWork().stopFlag();
+}
+
 void LogViewer::setBusy(Busy scope, bool on)
 {
     if (scope == Busy::Application) {
@@ -186,6 +191,8 @@ void LogViewer::viewEventLogs()
     eventList(LogKind::System).setSorted(false);
     eventList(LogKind::Application).setSorted(false);
     ViewEventLog(*host);
+    if (host_.backgroundWork().stopRequested())
+        return;  // closing: the host's logs were not shown
     parts_.selectedHost->setText(QStringLiteral("Host: ") + *host);
 }
 

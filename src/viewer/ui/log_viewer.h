@@ -97,6 +97,7 @@ public:
     void setTabPicture(int tab, int picture) override;
     StatusPanels& statusPanels() override;
     void readAside(const std::function<void()>& read) override;
+    const std::atomic<bool>* stopFlag() override;
     void setBusy(Busy scope, bool on) override;
 
 protected:

@@ -13,6 +13,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <atomic>
+
 #include <gtest/gtest.h>
 
 namespace corvatrix::test {
@@ -77,6 +79,23 @@ private:
     QString texts_[6];
     int maximum_ = 0;
     int value_ = 0;
+};
+
+// Sets the stop flag when the progress reaches a value: a close arriving as
+// that file is taken.
+class StoppingCallLog : public CallLog {
+public:
+    StoppingCallLog(int atValue, std::atomic<bool>& stop) : atValue_(atValue), stop_(stop) {}
+    void setProgressValue(int value) override
+    {
+        CallLog::setProgressValue(value);
+        if (value == atValue_)
+            stop_ = true;
+    }
+
+private:
+    int atValue_;
+    std::atomic<bool>& stop_;
 };
 
 }  // namespace corvatrix::test

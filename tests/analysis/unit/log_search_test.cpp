@@ -16,6 +16,7 @@ using corvatrix::test::column;
 using corvatrix::test::highlights;
 using corvatrix::test::icons;
 using corvatrix::test::record;
+using corvatrix::test::StoppingCallLog;
 
 namespace {
 
@@ -354,4 +355,28 @@ TEST_F(SearchTest, BlockSearchFindsWhatLineByLineMatchingFinds)
     }
     // No 16-bit limits.
     EXPECT_GT(rowsOf(search(QString()), LogKind::System).size(), 40000);
+}
+
+// A stop (the window closing) as the search takes its first file ends it
+// inside that file: no section after it runs, and the result says that it
+// was stopped.
+TEST_F(SearchTest, AStopEndsTheSearchInsideTheFileItReads)
+{
+    const QByteArray line = record("error", "41") + "\r\n";
+    QByteArray big;
+    while (big.size() < 3 << 20)
+        big += line;
+    store.writeRaw(QStringLiteral("A_system.log"), big);
+    store.write(QStringLiteral("B_system.log"), {record("error", "7")});
+    store.write(QStringLiteral("A_security.log"), {record("audit success", "528")});
+
+    std::atomic<bool> stop{false};
+    StoppingCallLog stopping(1, stop);
+    const SearchResult result = runSearch(request, stopping, stopping, &stop);
+    EXPECT_TRUE(result.stopped);
+    for (const LogKind kind : kLogKinds)
+        EXPECT_EQ(rowsOf(result, kind).size(), 0) << int(kind);
+    EXPECT_TRUE(result.unreadable.isEmpty());
+    EXPECT_EQ(stopping.calls,
+              (QStringList{"max 2", "shown", "panel1 Searching System logs.Please wait", "panel3 ", "value 1"}));
 }

@@ -1,5 +1,6 @@
 #include "analysis_fixture.h"
 #include "event_types.h"
+#include "line_blocks.h"
 #include "overall_analysis.h"
 #include "text_file.h"
 
@@ -11,6 +12,7 @@ using namespace corvatrix;
 using corvatrix::test::AnalysisStore;
 using corvatrix::test::CallLog;
 using corvatrix::test::record;
+using corvatrix::test::StoppingCallLog;
 
 namespace {
 
@@ -247,4 +249,41 @@ TEST_F(AnalysisTest, BlockCountingAgreesWithLineByLineCounting)
     EXPECT_EQ(rowTexts(counts), rowTexts(expected));
     EXPECT_EQ(counts.columns, expected.columns);
     EXPECT_GT(counts.rows.size(), 5u);
+}
+
+// A stop (the window closing) ends the reading between two blocks of a file:
+// the reader gives the lines of the blocks it has read and no more, and a
+// run stopped inside its first file gives no counts, which would not be the
+// store's.
+TEST_F(AnalysisTest, AStopEndsTheReadingInsideAFile)
+{
+    const QByteArray line = record("error", "41") + "\r\n";
+    QByteArray big;
+    while (big.size() < 3 << 20)
+        big += line;
+    store.writeRaw(QStringLiteral("A_system.log"), big);
+    store.write(QStringLiteral("B_system.log"), {record("error", "7")});
+
+    std::atomic<bool> stop{false};
+    LineBlockReader reader(store.path(QStringLiteral("A_system.log")));
+    ASSERT_TRUE(reader.open());
+    reader.setStopFlag(&stop);
+    QByteArrayView block;
+    ASSERT_TRUE(reader.next(block));
+    qsizetype lines = 0;
+    forEachLine(block, [&lines](QByteArrayView) { ++lines; });
+    EXPECT_EQ(lines, big.left(1 << 20).count('\r')) << "the first 1 MiB block";
+    stop = true;
+    EXPECT_FALSE(reader.next(block));
+    EXPECT_TRUE(reader.stopped());
+    EXPECT_FALSE(reader.failed());
+
+    stop = false;
+    StoppingCallLog stopping(1, stop);
+    const AnalysisCounts counts = OverAllAnalysis(store.logFolder(), LogKind::System, stopping, stopping, &stop);
+    EXPECT_TRUE(counts.stopped);
+    EXPECT_TRUE(counts.rows.empty());
+    EXPECT_EQ(counts.columns, (Columns{0, 0, 0}));
+    EXPECT_EQ(stopping.calls, (QStringList{"value 0", "max 2", "value 1", "panel3 1/2 records processed"}))
+        << "no further file, no closing report";
 }

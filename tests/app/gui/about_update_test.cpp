@@ -2,9 +2,11 @@
 #include "program_info.h"
 #include "support/main_window_fixture.h"
 #include "support/paint_watch.h"
+#include "support/window_system.h"
 
 #include <QApplication>
 #include <QLabel>
+#include <QTcpServer>
 #include <QThread>
 
 #include <atomic>
@@ -101,4 +103,46 @@ TEST_F(AboutUpdateTest, UpdateCheckReportsAndClearsThePanel)
     EXPECT_EQ(prompts.messages[1].icon, Prompts::Icon::Warning);
     EXPECT_TRUE(prompts.messages[1].text.contains(QStringLiteral("Couldn't connect to server")));
     EXPECT_EQ(window->panelText(1), "");
+}
+
+namespace {
+// The real transfer, with what it gave kept for the test.
+class KeptCurlGet : public CurlHttpGet {
+public:
+    using CurlHttpGet::CurlHttpGet;
+    HttpResult get(const QString& url) override
+    {
+        last = CurlHttpGet::get(url);
+        return last;
+    }
+    HttpResult last;
+};
+}  // namespace
+
+// The main window closed by the window system while the update server has
+// taken the connection and never answers: the transfer is abandoned rather
+// than left to its time-out, no box is shown, and the program's window goes.
+TEST_F(AboutUpdateTest, ClosingDuringTheCheckAbandonsAServerThatNeverAnswers)
+{
+    QTcpServer silent;  // takes the connection, never answers
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
+    // Longer than the test may take: only the close can end the transfer.
+    KeptCurlGet transfer(60);
+    realHttp = &transfer;
+    makerAddress = QStringLiteral("http://127.0.0.1:%1").arg(silent.serverPort());
+    start();
+    bool closeSent = false;
+    QObject::connect(&silent, &QTcpServer::newConnection, [&] {
+        test::requestClose(window);
+        closeSent = true;
+    });
+    menuItem(QStringLiteral("chkupdate"))->trigger();
+    EXPECT_TRUE(closeSent);
+    EXPECT_FALSE(transfer.last.ok);
+    EXPECT_EQ(transfer.last.error.toStdString(), "Stopped: Corvatrix is closing");
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        flushDeletes();
+        return window.isNull();
+    }));
+    EXPECT_TRUE(prompts.messages.empty());
 }

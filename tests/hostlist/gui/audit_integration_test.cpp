@@ -350,3 +350,89 @@ INSTANTIATE_TEST_SUITE_P(
                       CloseCase{"ScheduledWhileTheReachabilityWindowShows", CloseCase::Audit::Scheduled,
                                 CloseCase::Moment::ReachabilityWindow}),
     [](const ::testing::TestParamInfo<CloseCase>& info) { return std::string(info.param.name); });
+
+// The "Checking Host" window closed by the window system while the second of
+// three hosts is checked: the run stops there and the program goes on; panel
+// 1 and the day's activity log (and the scheduled run's day log) say that the
+// run stopped and how far it came.
+class CheckWindowCloseTest : public AuditIntegrationTest,
+                             public ::testing::WithParamInterface<CloseCase::Audit> {};
+
+const char* auditName(CloseCase::Audit audit)
+{
+    switch (audit) {
+    case CloseCase::Audit::Full: return "Full";
+    case CloseCase::Audit::Custom: return "Custom";
+    case CloseCase::Audit::Scheduled: return "Scheduled";
+    }
+    return "";
+}
+
+void PrintTo(CloseCase::Audit audit, std::ostream* out)
+{
+    *out << auditName(audit);
+}
+
+TEST_P(CheckWindowCloseTest, ClosingTheCheckingHostWindowStopsTheRunAndSaysSo)
+{
+    const QString alpha = address("alpha");
+    const QString beta = address("beta");
+    const QString gamma = address("gamma");
+    addHosts({alpha, beta, gamma});
+    ProbeRecorder recorder(window, hostList());
+    bool requested = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (requested)
+            return;
+        for (auto* check : window->findChildren<ReachabilityWindow*>(QStringLiteral("ConCheck"))) {
+            if (check->isVisible() && check->hostName() == beta) {
+                requested = true;
+                test::requestClose(check);
+            }
+        }
+    });
+    poll.start(10);
+
+    const QString stopped = QStringLiteral("Audit stopped: 1 of 3 hosts done");
+    const QString hostList = dir.filePath(QStringLiteral("hosts.txt"));
+    switch (GetParam()) {
+    case CloseCase::Audit::Full:
+        trigger("runFullauditAllhost");
+        break;
+    case CloseCase::Audit::Custom:
+        trigger("runcustomforallhosts");
+        ASSERT_TRUE(form4());
+        form4()->findChild<QPushButton*>(QStringLiteral("Command1"))->click();
+        EXPECT_EQ(panel(4), "2/3");
+        break;
+    case CloseCase::Audit::Scheduled:
+        writeBytes(hostList, (alpha + "\r\n" + beta + "\r\n" + gamma + "\r\n").toLatin1());
+        window->settingsWindow()->findChild<QLineEdit*>(QStringLiteral("txtHosts"))->setText(hostList);
+        window->schedule()->AutoAudit();
+        EXPECT_FALSE(window->schedule()->autoAuditBusy());
+        EXPECT_EQ(QString::fromUtf8(readBytes(autoAuditDayLogPath(logFolder(), QDate::currentDate()))),
+                  "#############\r\n \r\n" + alpha + "  - Ok: Audit Success\r\n" + "#############\r\n \r\n" + beta
+                      + "  - Error: Audit Error - " + stopped + "\r\n");
+        break;
+    }
+    poll.stop();
+    settle();
+    ASSERT_TRUE(requested);
+    EXPECT_TRUE(window) << "the program goes on";
+    EXPECT_EQ(recorder.hosts(), (QStringList{alpha, beta})) << "no host after the one checked";
+    EXPECT_TRUE(sims.state("gamma").value("requests").toArray().isEmpty());
+    EXPECT_EQ(panel(1), stopped);
+    const QStringList lines = activityLines();
+    ASSERT_EQ(lines.size(), 2) << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines[0].contains(' ' + alpha + " Audit ok")) << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].endsWith(' ' + beta + " Audit Error --" + stopped)) << lines[1].toStdString();
+    EXPECT_FALSE(window->backgroundWork().stopRequested()) << "the next command runs";
+}
+
+INSTANTIATE_TEST_SUITE_P(EachAudit, CheckWindowCloseTest,
+                         ::testing::Values(CloseCase::Audit::Full, CloseCase::Audit::Custom,
+                                           CloseCase::Audit::Scheduled),
+                         [](const ::testing::TestParamInfo<CloseCase::Audit>& info) {
+                             return std::string(auditName(info.param));
+                         });

@@ -7,6 +7,7 @@
 #include "enumerate_network_window.h"
 #include "fitted_label.h"
 #include "support/window_fit.h"
+#include "support/window_system.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -318,4 +319,57 @@ TEST_F(EnumerationWindowsTest, AWindowClosedDuringItsWorkGoesOnlyOnceItHasEnded)
         directory.during = nullptr;
         settle();
     }
+}
+
+// Enumerate Workgroup over three ticked domains, Form7 closed by the window
+// system while the first domain is asked: no further domain is asked, and
+// the host list keeps what it held. (The main window cannot be closed
+// meanwhile: the modal Form7 blocks it.)
+TEST_F(EnumerationWindowsTest, ACloseDuringEnumerationStopsBeforeTheNextDomainAndKeepsTheHosts)
+{
+    browser.workgroupList = {true, {"CORP", "LAB", "DEV"}, {}};
+    for (const char* domain : {"CORP", "LAB", "DEV"})
+        browser.serverLists.insert(domain, {true, {QStringLiteral("%1-SRV").arg(domain)}, {}});
+    addHosts({"OLD"});
+    window->setPanelText(4, QStringLiteral("1 hosts"));
+    QPointer<EnumerateNetworkWindow> form7 = openNetwork();
+    ASSERT_TRUE(form7);
+    auto* domains = in<QListWidget>(form7, "ListView1");
+    for (int row = 0; row < domains->count(); ++row)
+        domains->item(row)->setCheckState(Qt::Checked);
+
+    // The first domain's answer waits until the close has stopped the work.
+    std::atomic<bool> asking{false};
+    std::atomic<bool> released{false};
+    browser.during = [&] {
+        asking = true;
+        released.wait(false);
+    };
+    bool sent = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!asking || released)
+            return;
+        if (!sent) {
+            test::requestClose(form7);
+            sent = true;
+        } else if (window->backgroundWork().stopRequested()) {
+            released = true;
+            released.notify_all();
+        }
+    });
+    poll.start(5);
+    in<QPushButton>(form7, "Command1")->click();
+    poll.stop();
+    browser.during = nullptr;
+
+    EXPECT_TRUE(released);
+    EXPECT_EQ(browser.asked, QStringList{"CORP"}) << "no domain after the one under way";
+    EXPECT_EQ(hostTexts(), QStringList{"OLD"});
+    EXPECT_EQ(panel(4), "1 hosts");
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        flushDeletes();
+        return form7.isNull();
+    }));
+    settle();
 }

@@ -412,3 +412,46 @@ TEST_F(ScheduleIntegrationTest, ARunDueDuringAnAuditStartsWhenItEnds)
     EXPECT_TRUE(dayLog(kRunDay).contains(u"  - Ok: Audit Success"));
     EXPECT_EQ(smtp.messages().size(), 1);
 }
+
+// Ticks of tmrAutoAudit held back during a full audit keep the clock in
+// panel 5 going, the one in the scheduled minute too; none starts a run
+// inside the audit, which starts once the audit has ended.
+TEST_F(ScheduleIntegrationTest, HeldTicksKeepTheClockGoingDuringAnAudit)
+{
+    SmtpServer smtp({true, QStringLiteral("mailer"), QStringLiteral("s3cret")});
+    startSchedule(smtp, false);
+    addHosts({sims.address("alpha")});
+    ASSERT_TRUE(sims.set("alpha", {{"holdPulls", true}}));
+    auto* timer = window->findChild<QTimer*>(QStringLiteral("tmrAutoAudit"));
+    ASSERT_TRUE(timer);
+    QStringList clock;
+    QStringList datesDuringAudit;
+    bool released = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (released || sims.state("alpha").value("heldPulls").toInt() == 0)
+            return;
+        for (const QTime& moment : {QTime(6, 13, 5), QTime(6, 14, 40), QTime(6, 15, 10)}) {
+            now = QDateTime(kRunDay, moment);
+            // As the window system delivers a tick.
+            QTimerEvent tick(timer->timerId());
+            QCoreApplication::sendEvent(timer, &tick);
+            clock.append(panel(5));
+            datesDuringAudit.append(window->schedule()->lastAutoAuditDate());
+        }
+        released = true;
+        sims.set("alpha", {{"holdPulls", false}});
+    });
+    poll.start(10);
+    trigger("runFullauditAllhost");
+    poll.stop();
+    ASSERT_TRUE(released);
+    EXPECT_EQ(clock, (QStringList{"06:13 -  AutoAudit @: 06:15", "06:14 -  AutoAudit @: 06:15",
+                                  "06:15 -  AutoAudit @: 06:15"}));
+    EXPECT_EQ(datesDuringAudit, QStringList(3, QString())) << "no run inside the audit";
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return window->schedule()->lastAutoAuditDate() == QLatin1String("05/12/2024")
+            && !window->schedule()->autoAuditBusy();
+    }, 60000));
+    EXPECT_TRUE(dayLog(kRunDay).contains(u"  - Ok: Audit Success"));
+}

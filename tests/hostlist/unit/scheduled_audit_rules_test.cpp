@@ -93,6 +93,31 @@ TEST(ScheduledAudit, AlertScanGivesALinePerMatchingEntry)
     EXPECT_FALSE(scanStoredAlerts(logFolder, QStringLiteral("NONE"), {QStringLiteral("7")}).hit);
 }
 
+// A stop (the window closing) ends the scan between two blocks of a file: the
+// hits found by then are not given as the host's.
+TEST(ScheduledAudit, AStoppedAlertScanGivesNoLines)
+{
+    QTemporaryDir dir;
+    const QString logFolder = dir.filePath(QStringLiteral("store"));
+    const QString path = hostLogFilePath(logFolder, QStringLiteral("SRV1"), LogKind::System);
+    QDir().mkpath(QFileInfo(path).path());
+    QByteArray bytes;
+    while (bytes.size() < 3 << 20)
+        bytes += "error|5/12/2024|10:00:00|Disk|7|N/A|SRV1|bad\r\n";
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+
+    std::atomic<bool> stop{false};
+    EXPECT_FALSE(scanStoredAlerts(logFolder, QStringLiteral("SRV1"), {QStringLiteral("7")}, &stop).stopped);
+    stop = true;
+    const AlertScan scan = scanStoredAlerts(logFolder, QStringLiteral("SRV1"), {QStringLiteral("7")}, &stop);
+    EXPECT_TRUE(scan.stopped);
+    EXPECT_FALSE(scan.hit);
+    EXPECT_TRUE(scan.lines.isEmpty());
+}
+
 TEST(ScheduledAudit, DayLogIsWrittenAnewWithCrLf)
 {
     QTemporaryDir dir;

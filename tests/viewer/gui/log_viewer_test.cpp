@@ -1,6 +1,7 @@
 #include "event_details_window.h"
 #include "gui/viewer_fixture.h"
 #include "long_text_box.h"
+#include "support/held_file.h"
 #include "support/window_system.h"
 
 #include <QApplication>
@@ -474,4 +475,52 @@ TEST_F(LogViewerTest, TheHostFieldPassesTheFocusOn)
     QTest::mousePress(field, Qt::LeftButton, {}, QPoint(5, 5));
     EXPECT_EQ(QApplication::focusWidget(), hosts());
     EXPECT_EQ(window->hostPageIndex(), 1);
+}
+
+// The main window closed by the window system while View Event Logs reads the
+// host's System log half-way: the reading stops inside the file (most of it
+// is never read), and the window closes showing none of the host's logs
+// rather than a part of them as if it were all.
+TEST_F(LogViewerTest, ACloseStopsTheLoadInsideAFileAndShowsNothing)
+{
+    logStore.write(QStringLiteral("PC1"), "security", {record("audit success", "528")});
+    const QByteArray line = record("information", "7036") + "\r\n";
+    QByteArray first;
+    while (first.size() < 3 << 19)  // one and a half reading blocks
+        first += line;
+    QByteArray rest;
+    while (rest.size() < 8 << 20)
+        rest += line;
+    QDir().mkpath(logStore.dataFolder());
+    test::HeldFile held;
+    ASSERT_TRUE(held.make(logStore.filePath(QStringLiteral("PC1"), "system"), first, rest));
+    startViewer();
+    addHosts({QStringLiteral("PC1")});
+    test::ShownAtClose shown(window);
+
+    bool sent = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!window)
+            return;
+        if (!sent && held.firstWritten()) {
+            test::requestClose(window);
+            sent = true;
+        } else if (sent && window->backgroundWork().stopRequested()) {
+            held.release();  // the rest comes only once the stop is asked for
+        }
+    });
+    poll.start(5);
+    view(QStringLiteral("PC1"));
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        flushDeletes();
+        return window.isNull();
+    }));
+    poll.stop();
+    EXPECT_TRUE(sent);
+    EXPECT_TRUE(held.restRefused()) << "the reading stopped inside the file";
+    ASSERT_TRUE(shown.closed);
+    EXPECT_EQ(shown.rows, (std::array<int, 3>{0, 0, 0}));
+    EXPECT_TRUE(shown.panel3.isEmpty()) << shown.panel3.toStdString();
+    EXPECT_NE(shown.host.toStdString(), "Host: PC1");
 }

@@ -11,13 +11,48 @@
 #include "unit/store_fixture.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QTableView>
 #include <QToolButton>
 
+#include <array>
+
 namespace corvatrix::test {
+
+// What the main window shows as it closes: the rows of its three event lists,
+// panels 1 and 3 and the host field.
+class ShownAtClose : public QObject {
+public:
+    explicit ShownAtClose(MainWindow* window) : window_(window) { qApp->installEventFilter(this); }
+    ~ShownAtClose() override { qApp->removeEventFilter(this); }
+
+    bool closed = false;
+    std::array<int, 3> rows{};  // System, Application, Security
+    QString panel1;
+    QString panel3;
+    QString host;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != window_ || event->type() != QEvent::Close)
+            return false;
+        closed = true;
+        const char* lists[] = {"SystemList", "ApplicationList", "SecurityList"};
+        for (size_t i = 0; i < rows.size(); ++i)
+            rows[i] = window_->findChild<QTableView*>(QLatin1String(lists[i]))->model()->rowCount();
+        panel1 = window_->panelText(1);
+        panel3 = window_->panelText(3);
+        host = window_->findChild<QLineEdit*>(QStringLiteral("txtSelectedHost"))->text();
+        return false;
+    }
+
+private:
+    QPointer<MainWindow> window_;
+};
 
 class ViewerFixture : public MainWindowFixture {
 protected:
