@@ -1,4 +1,5 @@
 #include "audit_engine.h"
+#include "hosts/audit_child_process.h"
 #include "posix_file.h"
 #include "recording_services.h"
 #include "sim_hosts.h"
@@ -945,14 +946,7 @@ TEST_F(AuditTest, AnAppendKilledMidwayIsUndoneByTheNextAudit)
     const QString data = settings.logFolder + QStringLiteral("Data");
 
     QProcess child;
-    child.start(QStringLiteral(CORVATRIX_AUDIT_CHILD), {settings.logFolder, settings.archiveFolder, h});
-    QByteArray said;
-    const QDeadlineTimer deadline(std::chrono::seconds(90));
-    while (!said.contains('\n') && child.state() != QProcess::NotRunning && !deadline.hasExpired()) {
-        child.waitForReadyRead(int(deadline.remainingTime()));
-        said += child.readAllStandardOutput();
-    }
-    ASSERT_EQ(said, "writing\n") << child.readAllStandardError().toStdString();
+    ASSERT_EQ(test::startAuditChild(child, {settings.logFolder, settings.archiveFolder, h}), "writing\n") << child.readAllStandardError().toStdString();
     child.kill();
     ASSERT_TRUE(child.waitForFinished());
 
@@ -1049,14 +1043,8 @@ QStringList stagingFiles(const QString& folder)
 // An audit in a child process, stopped while it stages its answer.
 bool startStaging(QProcess& child, const AuditSettings& settings, const QString& host)
 {
-    child.start(QStringLiteral(CORVATRIX_AUDIT_CHILD),
-                {settings.logFolder, settings.archiveFolder, host, QStringLiteral("staging")});
-    QByteArray said;
-    const QDeadlineTimer deadline(std::chrono::seconds(90));
-    while (!said.contains('\n') && child.state() != QProcess::NotRunning && !deadline.hasExpired()) {
-        child.waitForReadyRead(int(deadline.remainingTime()));
-        said += child.readAllStandardOutput();
-    }
+    const QByteArray said =
+        test::startAuditChild(child, {settings.logFolder, settings.archiveFolder, host, QStringLiteral("staging")});
     EXPECT_EQ(said, "staging\n") << child.readAllStandardError().toStdString();
     return said == "staging\n";
 }

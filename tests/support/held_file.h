@@ -46,6 +46,19 @@ public:
         }
     }
 
+    // The same, of one record line: one and a half reading blocks of it at
+    // once, 8 MiB more once let go.
+    bool make(const QString& path, const QByteArray& line)
+    {
+        QByteArray first;
+        while (first.size() < 3 << 19)
+            first += line;
+        QByteArray rest;
+        while (rest.size() < 8 << 20)
+            rest += line;
+        return make(path, std::move(first), std::move(rest));
+    }
+
     // The whole first part has gone into the pipe: the reader is in the file.
     bool firstWritten() const { return firstWritten_; }
     void release()

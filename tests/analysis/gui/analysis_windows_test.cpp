@@ -550,42 +550,15 @@ TEST_F(AnalysisWindowsTest, NothingToSearchShowsAnEmptyBar)
 // part of the matches as if they were all.
 TEST_F(AnalysisWindowsTest, ACloseStopsTheSearchInsideAFileAndShowsNothing)
 {
-    const QByteArray line = record("information", "7036", "SCM", "running") + "\r\n";
-    QByteArray first;
-    while (first.size() < 3 << 19)  // one and a half reading blocks
-        first += line;
-    QByteArray rest;
-    while (rest.size() < 8 << 20)
-        rest += line;
     // The listing takes ordinary files and links: PC0's log links to the pipe.
     const QString pipe = dir.filePath(QStringLiteral("held_system.log"));
     test::HeldFile held;
-    ASSERT_TRUE(held.make(pipe, first, rest));
+    ASSERT_TRUE(held.make(pipe, record("information", "7036", "SCM", "running") + "\r\n"));
     ASSERT_TRUE(QFile::link(pipe, logStore.filePath(QStringLiteral("PC0"), "system")));
     startViewer();
     tick("Check1");
     test::ShownAtClose shown(window);
-
-    bool sent = false;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (!window)
-            return;
-        if (!sent && held.firstWritten()) {
-            test::requestClose(window);
-            sent = true;
-        } else if (sent && window->backgroundWork().stopRequested()) {
-            held.release();  // the rest comes only once the stop is asked for
-        }
-    });
-    poll.start(5);
-    child<QPushButton>("Command4")->click();
-    EXPECT_TRUE(QTest::qWaitFor([&] {
-        flushDeletes();
-        return window.isNull();
-    }));
-    poll.stop();
-    EXPECT_TRUE(sent);
+    EXPECT_TRUE(closeWhileHalfRead(held, [&] { child<QPushButton>("Command4")->click(); }));
     EXPECT_TRUE(held.restRefused()) << "the reading stopped inside the file";
     ASSERT_TRUE(shown.closed);
     EXPECT_EQ(shown.rows, (std::array<int, 3>{0, 0, 0}));

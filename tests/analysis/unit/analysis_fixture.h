@@ -42,6 +42,14 @@ public:
             bytes += line + "\r\n";
         writeRaw(name, bytes);
     }
+    // The line, CR LF ended, over and over: some 3 MiB, three reading blocks.
+    void writeBlocksOf(const QString& name, const QByteArray& line) const
+    {
+        QByteArray bytes;
+        while (bytes.size() < 3 << 20)
+            bytes += line + "\r\n";
+        writeRaw(name, bytes);
+    }
 };
 
 // Type|Date|Time|Source|Event|User|Computer|Message

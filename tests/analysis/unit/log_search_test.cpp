@@ -362,11 +362,7 @@ TEST_F(SearchTest, BlockSearchFindsWhatLineByLineMatchingFinds)
 // was stopped.
 TEST_F(SearchTest, AStopEndsTheSearchInsideTheFileItReads)
 {
-    const QByteArray line = record("error", "41") + "\r\n";
-    QByteArray big;
-    while (big.size() < 3 << 20)
-        big += line;
-    store.writeRaw(QStringLiteral("A_system.log"), big);
+    store.writeBlocksOf(QStringLiteral("A_system.log"), record("error", "41"));
     store.write(QStringLiteral("B_system.log"), {record("error", "7")});
     store.write(QStringLiteral("A_security.log"), {record("audit success", "528")});
 

@@ -257,11 +257,7 @@ TEST_F(AnalysisTest, BlockCountingAgreesWithLineByLineCounting)
 // store's.
 TEST_F(AnalysisTest, AStopEndsTheReadingInsideAFile)
 {
-    const QByteArray line = record("error", "41") + "\r\n";
-    QByteArray big;
-    while (big.size() < 3 << 20)
-        big += line;
-    store.writeRaw(QStringLiteral("A_system.log"), big);
+    store.writeBlocksOf(QStringLiteral("A_system.log"), record("error", "41"));
     store.write(QStringLiteral("B_system.log"), {record("error", "7")});
 
     std::atomic<bool> stop{false};
@@ -272,7 +268,9 @@ TEST_F(AnalysisTest, AStopEndsTheReadingInsideAFile)
     ASSERT_TRUE(reader.next(block));
     qsizetype lines = 0;
     forEachLine(block, [&lines](QByteArrayView) { ++lines; });
-    EXPECT_EQ(lines, big.left(1 << 20).count('\r')) << "the first 1 MiB block";
+    QFile file(store.path(QStringLiteral("A_system.log")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(lines, file.read(1 << 20).count('\r')) << "the first 1 MiB block";
     stop = true;
     EXPECT_FALSE(reader.next(block));
     EXPECT_TRUE(reader.stopped());

@@ -4,13 +4,13 @@
 
 #include "host_test_support.h"
 
+#include "hosts/audit_child_process.h"
 #include "sim_hosts.h"
 #include "store_lock.h"
 #include "store_paths.h"
 #include "store_write_journal.h"
 
 #include <QCheckBox>
-#include <QDeadlineTimer>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -59,14 +59,7 @@ protected:
     // has written part of the records.
     void startWriter(QProcess& child) const
     {
-        child.start(QStringLiteral(CORVATRIX_AUDIT_CHILD), {logFolder(), archiveFolder(), host});
-        QByteArray said;
-        const QDeadlineTimer deadline(std::chrono::seconds(90));
-        while (!said.contains('\n') && child.state() != QProcess::NotRunning && !deadline.hasExpired()) {
-            child.waitForReadyRead(int(deadline.remainingTime()));
-            said += child.readAllStandardOutput();
-        }
-        ASSERT_EQ(said, "writing\n") << child.readAllStandardError().toStdString();
+        ASSERT_EQ(test::startAuditChild(child, {logFolder(), archiveFolder(), host}), "writing\n") << child.readAllStandardError().toStdString();
         ASSERT_GT(readBytes(dataFile(host, "system")).size(), kOld[0].size());
         ASSERT_TRUE(QFileInfo::exists(storeWriteJournalPath(data())));
     }

@@ -484,40 +484,13 @@ TEST_F(LogViewerTest, TheHostFieldPassesTheFocusOn)
 TEST_F(LogViewerTest, ACloseStopsTheLoadInsideAFileAndShowsNothing)
 {
     logStore.write(QStringLiteral("PC1"), "security", {record("audit success", "528")});
-    const QByteArray line = record("information", "7036") + "\r\n";
-    QByteArray first;
-    while (first.size() < 3 << 19)  // one and a half reading blocks
-        first += line;
-    QByteArray rest;
-    while (rest.size() < 8 << 20)
-        rest += line;
     QDir().mkpath(logStore.dataFolder());
     test::HeldFile held;
-    ASSERT_TRUE(held.make(logStore.filePath(QStringLiteral("PC1"), "system"), first, rest));
+    ASSERT_TRUE(held.make(logStore.filePath(QStringLiteral("PC1"), "system"), record("information", "7036") + "\r\n"));
     startViewer();
     addHosts({QStringLiteral("PC1")});
     test::ShownAtClose shown(window);
-
-    bool sent = false;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (!window)
-            return;
-        if (!sent && held.firstWritten()) {
-            test::requestClose(window);
-            sent = true;
-        } else if (sent && window->backgroundWork().stopRequested()) {
-            held.release();  // the rest comes only once the stop is asked for
-        }
-    });
-    poll.start(5);
-    view(QStringLiteral("PC1"));
-    EXPECT_TRUE(QTest::qWaitFor([&] {
-        flushDeletes();
-        return window.isNull();
-    }));
-    poll.stop();
-    EXPECT_TRUE(sent);
+    EXPECT_TRUE(closeWhileHalfRead(held, [&] { view(QStringLiteral("PC1")); }));
     EXPECT_TRUE(held.restRefused()) << "the reading stopped inside the file";
     ASSERT_TRUE(shown.closed);
     EXPECT_EQ(shown.rows, (std::array<int, 3>{0, 0, 0}));

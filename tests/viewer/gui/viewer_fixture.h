@@ -7,7 +7,9 @@
 #include "event_list_model.h"
 #include "log_viewer.h"
 #include "report_list.h"
+#include "support/held_file.h"
 #include "support/main_window_fixture.h"
+#include "support/window_system.h"
 #include "unit/store_fixture.h"
 
 #include <QAction>
@@ -16,9 +18,11 @@
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QTableView>
+#include <QTimer>
 #include <QToolButton>
 
 #include <array>
+#include <functional>
 
 namespace corvatrix::test {
 
@@ -63,6 +67,33 @@ protected:
         start();
         window->settingsWindow()->findChild<QLineEdit*>(QStringLiteral("txtLogPath"))->setText(logStore.logFolder());
         return window;
+    }
+
+    // Runs the command, sends the window system's close once it has read the
+    // first part of the held file, lets the rest come only once the stop is
+    // asked for, and waits until the window has gone. False when no close
+    // was sent.
+    bool closeWhileHalfRead(HeldFile& held, const std::function<void()>& command)
+    {
+        bool sent = false;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (!window)
+                return;
+            if (!sent && held.firstWritten()) {
+                requestClose(window);
+                sent = true;
+            } else if (sent && window->backgroundWork().stopRequested()) {
+                held.release();
+            }
+        });
+        poll.start(5);
+        command();
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            flushDeletes();
+            return window.isNull();
+        }));
+        return sent;
     }
 
     ReportList* hosts() const { return child<ReportList>("ListView1"); }
