@@ -108,21 +108,44 @@ bool AuditEngine::lockStore(StoreLock& lock, const QString& dataFolder, const QS
     return locked && undoUnfinishedStoreWrite(dataFolder, error);
 }
 
-AuditStat AuditEngine::AuditHost(const AuditSettings& settings, const QString& host,
-                                 const QString& mode, bool doSystem, bool doApplication,
-                                 bool doSecurity, bool oneDay)
+// The host's texts are outside input: one line each, of a readable length.
+void AuditEngine::writeActivityLine(QFile& activity, const QString& path, const QString& host,
+                                    const QString& ending)
 {
-    return audit(settings, host, mode, doSystem, doApplication, doSecurity, oneDay, nullptr);
+    const QDateTime now = now_();
+    const QString line = locale_.toString(now.date(), recordDateFormat(locale_)) + u' '
+        + locale_.toString(now.time(), recordTimeFormat(locale_)) + u' '
+        + oneLineText(boundedText(host, kMaxShownFaultChars)) + oneLineText(ending);
+    const QByteArray bytes = encodeLine(line);
+    const bool written = activity.write(bytes) == bytes.size() && activity.flush();
+    const QString reason = activity.errorString();
+    activity.close();
+    if (!written) {
+        const QString before = panels_.panelText(1);
+        const QString lost = storeFileError(QStringLiteral("The activity log was not written:"), path, reason);
+        panels_.setPanelText(1, before.isEmpty() ? lost : before + QStringLiteral(" - ") + lost);
+    }
+}
+
+QString AuditEngine::failureEnding(const QString& description)
+{
+    return QStringLiteral(" Audit Error --") + boundedText(description, kMaxShownFaultChars);
 }
 
 void AuditEngine::noteStoppedRun(const AuditSettings& settings, const QString& host, const QString& description)
 {
-    audit(settings, host, QString(), false, false, false, false, &description);
+    QString error;
+    if (settings.logFolder.isEmpty() || ensureStoreFolder(settings.logFolder, kLogsFolderName, &error).isEmpty())
+        return;
+    const QString path = activityLogPath(settings.logFolder, now_().date());
+    QFile activity;
+    if (QString reason; openOwnFile(activity, path, OwnFileWrite::Append, &reason))
+        writeActivityLine(activity, path, host, failureEnding(description));
 }
 
-AuditStat AuditEngine::audit(const AuditSettings& settings, const QString& host, const QString& mode,
-                             bool doSystem, bool doApplication, bool doSecurity, bool oneDay,
-                             const QString* stoppedBefore)
+AuditStat AuditEngine::AuditHost(const AuditSettings& settings, const QString& host,
+                                 const QString& mode, bool doSystem, bool doApplication,
+                                 bool doSecurity, bool oneDay)
 {
     std::unique_ptr<QFile> activity;
     QString activityPath;
@@ -132,25 +155,11 @@ AuditStat AuditEngine::audit(const AuditSettings& settings, const QString& host,
     bool journalled = false;
     HostLogWriter files(settings.logFolder, host, {doSystem, doApplication, doSecurity});
 
-    // The host's texts are outside input: one line each, of a readable length.
     auto activityLine = [&](const QString& ending) {
         if (!activity)
             return;
-        const QDateTime now = now_();
-        const QString line = locale_.toString(now.date(), recordDateFormat(locale_)) + u' '
-            + locale_.toString(now.time(), recordTimeFormat(locale_)) + u' '
-            + oneLineText(boundedText(host, kMaxShownFaultChars)) + oneLineText(ending);
-        const QByteArray bytes = encodeLine(line);
-        const bool written = activity->write(bytes) == bytes.size() && activity->flush();
-        const QString reason = activity->errorString();
-        activity->close();
+        writeActivityLine(*activity, activityPath, host, ending);
         activity.reset();
-        if (!written) {
-            const QString before = panels_.panelText(1);
-            const QString lost = storeFileError(QStringLiteral("The activity log was not written:"),
-                                                activityPath, reason);
-            panels_.setPanelText(1, before.isEmpty() ? lost : before + QStringLiteral(" - ") + lost);
-        }
     };
     auto finish = [&] {
         panels_.setPanelText(3, QString());
@@ -170,7 +179,7 @@ AuditStat AuditEngine::audit(const AuditSettings& settings, const QString& host,
         panels_.setPanelText(1, shown + QStringLiteral(" - Audit error"));
         stat_ = AuditStat::Error;
         error_ = description;
-        activityLine(QStringLiteral(" Audit Error --") + shown);
+        activityLine(failureEnding(description));
         finish();
         return stat_;
     };
@@ -198,8 +207,6 @@ AuditStat AuditEngine::audit(const AuditSettings& settings, const QString& host,
         activity.reset();
         return fail(storeFileError(QStringLiteral("Cannot open"), activityPath, reason));
     }
-    if (stoppedBefore)
-        return fail(*stoppedBefore);
 
     // A text the host cannot be reached by gets no files in the store. The
     // files are made only when the answer is in: a failed audit leaves none.

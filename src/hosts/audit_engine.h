@@ -7,6 +7,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QFile>
 #include <QLocale>
 #include <QString>
 
@@ -87,9 +88,8 @@ public:
     QString lastError() const { return error_; }
 
 private:
-    // AuditHost; with stoppedBefore, only its activity line, as a failure.
-    AuditStat audit(const AuditSettings& settings, const QString& host, const QString& mode, bool doSystem,
-                    bool doApplication, bool doSecurity, bool oneDay, const QString* stoppedBefore);
+    void writeActivityLine(QFile& activity, const QString& path, const QString& host, const QString& ending);
+    static QString failureEnding(const QString& description);
     bool lockStore(StoreLock& lock, const QString& dataFolder, const QString& host, QString* error);
 
     WmiLocator& locator_;
