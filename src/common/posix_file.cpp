@@ -68,27 +68,57 @@ QString ownFileReason(const struct stat& status)
     return {};
 }
 
+UniqueFd openOwnEntry(const QString& path, int flags, QString* reason, int* openError, struct stat* status)
+{
+    int failure = 0;
+    if (!openError)
+        openError = &failure;
+    *openError = 0;
+    UniqueFd fd(::open(QFile::encodeName(path).constData(), flags | O_NOFOLLOW | O_CLOEXEC, 0666));
+    if (!fd) {
+        *openError = errno;
+        *reason = *openError == ELOOP ? QStringLiteral("it ") + linkReason(false) : systemReason(*openError);
+        return fd;
+    }
+    struct stat own {};
+    if (!status)
+        status = &own;
+    if (::fstat(fd.get(), status) != 0) {
+        *reason = systemReason(errno);
+        return UniqueFd();
+    }
+    if (const QString refused = ownFileReason(*status); !refused.isEmpty()) {
+        *reason = QStringLiteral("it ") + refused;
+        return UniqueFd();
+    }
+    return fd;
+}
+
+bool writeAll(int fd, const char* bytes, qsizetype size)
+{
+    for (qsizetype done = 0; done < size;) {
+        const ssize_t put = ::write(fd, bytes + done, size_t(size - done));
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0) {
+            if (put == 0)
+                errno = ENOSPC;
+            return false;
+        }
+        done += put;
+    }
+    return true;
+}
+
 bool openOwnFile(QFile& file, const QString& path, OwnFileWrite how, QString* reason)
 {
-    // O_NOFOLLOW: a link in place is refused, not followed. O_NONBLOCK: a pipe
-    // in place must not hold the caller; it is refused below. Emptied only
-    // once checked, so a file with other names keeps its content.
-    const int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC
-        | (how == OwnFileWrite::Append ? O_APPEND : 0);
-    UniqueFd fd(::open(QFile::encodeName(path).constData(), flags, 0666));
-    if (!fd) {
-        *reason = errno == ELOOP ? QStringLiteral("it ") + linkReason(false) : systemReason(errno);
+    // O_NONBLOCK: a pipe in place must not hold the caller; it is refused as
+    // no plain file. Emptied only once checked, so a file with other names
+    // keeps its content.
+    const UniqueFd fd = openOwnEntry(
+        path, O_WRONLY | O_CREAT | O_NONBLOCK | (how == OwnFileWrite::Append ? O_APPEND : 0), reason);
+    if (!fd)
         return false;
-    }
-    struct stat status {};
-    if (::fstat(fd.get(), &status) != 0) {
-        *reason = systemReason(errno);
-        return false;
-    }
-    if (const QString refused = ownFileReason(status); !refused.isEmpty()) {
-        *reason = QStringLiteral("it ") + refused;
-        return false;
-    }
     if (how == OwnFileWrite::Rewrite && ::ftruncate(fd.get(), 0) != 0) {
         *reason = systemReason(errno);
         return false;

@@ -63,6 +63,18 @@ inline QString linkReason(bool folder)
     return folder ? QStringLiteral("is a link, not a folder") : QStringLiteral("is a link, not a file");
 }
 
+// Opens an entry of the store (flags as for open(); O_NOFOLLOW and O_CLOEXEC
+// are added) and checks that it is a plain file of one name. On failure the
+// descriptor is empty, *reason says why ("it is a link, not a file", or the
+// system's words) and *openError is the errno of a failed open (ENOENT: no
+// entry there), 0 when the entry was opened and refused.
+UniqueFd openOwnEntry(const QString& path, int flags, QString* reason, int* openError = nullptr,
+                      struct stat* status = nullptr);
+
+// Writes all of the bytes, going on after an interrupted or partial write;
+// false with errno set when that failed (ENOSPC for a write that took nothing).
+bool writeAll(int fd, const char* bytes, qsizetype size);
+
 // Opens a file of the store's own for writing, never through a link: it is
 // made when missing, and one that is there is appended to or emptied. A link,
 // a file with other names or anything but a plain file is refused untouched,

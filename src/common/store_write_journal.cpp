@@ -172,7 +172,7 @@ bool undoChange(const QString& dataFolder, const StoreFileChange& change, QStrin
     // Cut only the file the write appended to, and only what it added.
     if (ok && S_ISREG(status.st_mode) && quint64(status.st_ino) == change.inode
         && status.st_size > change.lengthBefore)
-        ok = ::ftruncate(fd.get(), change.lengthBefore) == 0 && ::fsync(fd.get()) == 0;
+        ok = ::ftruncate(fd.get(), change.lengthBefore) == 0 && syncDescriptor(fd.get());
     if (!ok)
         *error = journalError(QStringLiteral("Cannot cut back"), path);
     return ok;
@@ -212,16 +212,7 @@ bool recordStoreWrite(const QString& dataFolder, const QList<StoreFileChange>& c
             *error = journalError(QStringLiteral("Cannot create"), temporary);
             return false;
         }
-        qsizetype done = 0;
-        while (ok && done < bytes.size()) {
-            const ssize_t wrote = ::write(fd.get(), bytes.constData() + done, size_t(bytes.size() - done));
-            if (wrote < 0 && errno == EINTR)
-                continue;
-            ok = wrote > 0;
-            if (ok)
-                done += wrote;
-        }
-        ok = ok && ::fsync(fd.get()) == 0;
+        ok = writeAll(fd.get(), bytes.constData(), bytes.size()) && syncDescriptor(fd.get());
         if (!ok)
             *error = journalError(QStringLiteral("Cannot write"), temporary);
     }

@@ -32,24 +32,15 @@ struct Source {
 bool openSource(const QString& path, Source* source, QString* error)
 {
     source->path = path;
-    // O_NONBLOCK: a pipe put in place must not stop the audit; it is refused below.
-    UniqueFd fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    if (!fd) {
-        const int reason = errno;
-        if (reason == ENOENT)
-            return true;
-        *error = storeFileError(QStringLiteral("Cannot copy"), path,
-                                reason == ELOOP ? QStringLiteral("it ") + linkReason(false)
-                                                : systemReason(reason));
-        return false;
-    }
+    // O_NONBLOCK: a pipe put in place must not stop the audit; it is refused as no plain file.
+    QString reason;
+    int openError = 0;
     struct stat status {};
-    if (::fstat(fd.get(), &status) != 0) {
-        *error = storeFileError(QStringLiteral("Cannot copy"), path, systemReason(errno));
-        return false;
-    }
-    if (const QString reason = ownFileReason(status); !reason.isEmpty()) {
-        *error = storeFileError(QStringLiteral("Cannot copy"), path, QStringLiteral("it ") + reason);
+    UniqueFd fd = openOwnEntry(path, O_RDONLY | O_NONBLOCK, &reason, &openError, &status);
+    if (!fd) {
+        if (openError == ENOENT)
+            return true;
+        *error = storeFileError(QStringLiteral("Cannot copy"), path, reason);
         return false;
     }
     source->fd = std::move(fd);
@@ -70,15 +61,9 @@ bool copyBytes(int from, int to, int* failure)
         }
         if (got == 0)
             return true;
-        for (ssize_t done = 0; done < got;) {
-            const ssize_t put = ::write(to, block.data() + done, size_t(got - done));
-            if (put < 0 && errno == EINTR)
-                continue;
-            if (put <= 0) {
-                *failure = put < 0 ? errno : ENOSPC;
-                return false;
-            }
-            done += put;
+        if (!writeAll(to, block.data(), got)) {
+            *failure = errno;
+            return false;
         }
     }
 }
