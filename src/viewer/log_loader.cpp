@@ -210,7 +210,7 @@ void ViewEventLog(LoadTarget& target, const QString& host)
         LoadLogFile(target, host, kind, appAuditFailures, state);
         if (state.stopped) {
             // Not a part of the host's logs without the rest.
-            for (LogKind shown : {LogKind::System, LogKind::Application, LogKind::Security})
+            for (LogKind shown : kLogKinds)
                 target.eventList(shown).clear();
             finishStopped(target, LoadTarget::Busy::Application);
             return;

@@ -36,15 +36,22 @@ ScheduleController::ScheduleController(ScheduleContext context, QObject* parent)
     connect(context_.work, &BackgroundWork::idle, this, &ScheduleController::startWhenAuditsEnd);
 }
 
-void ScheduleController::tickHeld()
+std::optional<QDate> ScheduleController::showClock()
 {
-    // The clock goes on during a command; only the run waits for its end.
     const SettingsFields settings = context_.liveSettings();
     const QString at = scheduleTime(settings.txtHour, settings.txtMin);
     const QDateTime now = context_.now();
     context_.panels->setPanelText(5, scheduleTickText(now.time(), at));
-    if (scheduleFallsDue(now.time(), at))
-        waitForCommand(now.date());
+    if (!scheduleFallsDue(now.time(), at))
+        return std::nullopt;
+    return now.date();
+}
+
+void ScheduleController::tickHeld()
+{
+    // The clock goes on during a command; only the run waits for its end.
+    if (const std::optional<QDate> due = showClock())
+        waitForCommand(*due);
 }
 
 void ScheduleController::waitForCommand(const QDate& day)
@@ -55,16 +62,13 @@ void ScheduleController::waitForCommand(const QDate& day)
 
 void ScheduleController::tick()
 {
-    const SettingsFields settings = context_.liveSettings();
-    const QString at = scheduleTime(settings.txtHour, settings.txtMin);
-    const QTime now = context_.now().time();
-    context_.panels->setPanelText(5, scheduleTickText(now, at));
-    if (!scheduleFallsDue(now, at))
+    const std::optional<QDate> due = showClock();
+    if (!due)
         return;
     // The reachability window serves one host at a time: a run that falls due
     // during a command starts once that command has ended.
     if (context_.work->busy()) {
-        waitForCommand(context_.now().date());
+        waitForCommand(*due);
         return;
     }
     AutoAudit();

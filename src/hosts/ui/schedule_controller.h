@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 namespace corvatrix {
 
@@ -50,6 +51,8 @@ public:
     bool autoAuditBusy() const { return autoAuditBusy_; }
 
 private:
+    // Panel 5's clock; the day, when the scheduled minute has come.
+    std::optional<QDate> showClock();
     // A run that fell due during a command starts when it has ended.
     void waitForCommand(const QDate& day);
     void startWhenAuditsEnd();

@@ -180,10 +180,10 @@ std::optional<QString> LogViewer::hostListSelection() const
 
 void LogViewer::viewEventLogs()
 {
-    // With no host selected there is nothing to show.
     // No load starts in the middle of another command.
     if (host_.backgroundWork().busy())
         return;
+    // With no host selected there is nothing to show.
     const std::optional<QString> host = hostListSelection();
     if (!host)
         return;
