@@ -101,6 +101,13 @@ protected:
     {
         return hostLogFilePath(settings.logFolder, hostText, kind);
     }
+    // A file outside the store for a link to point to: it must stay as it is.
+    QString preciousFileOutside()
+    {
+        const QString path = outsideStore.filePath(QStringLiteral("precious.txt"));
+        writeFile(path, "precious\r\n");
+        return path;
+    }
     void prefill(const QString& hostText)
     {
         writeFile(file(hostText, LogKind::System), "old system\r\n");
@@ -125,6 +132,7 @@ protected:
     }
 
     QTemporaryDir store;
+    QTemporaryDir outsideStore;
     SimHosts hosts;
     test::RecordingPanels panels;
     test::RecordingProgress progress;
@@ -605,9 +613,7 @@ TEST_F(AuditTest, ALinkInTheStoreIsRefusedNotFollowed)
     hosts.addHost("alpha", {{"records", alphaRecords()}});
     start();
     const QString h = host();
-    QTemporaryDir elsewhere;
-    const QString outside = elsewhere.filePath(QStringLiteral("precious.txt"));
-    writeFile(outside, "precious\r\n");
+    const QString outside = preciousFileOutside();
     for (const Link kind : {Link::Symbolic, Link::Hard}) {
         for (const AuditOption option : kOptions) {
             const std::string what = linkCaseName(kind, option);
@@ -631,9 +637,7 @@ TEST_F(AuditTest, ALinkInPlaceOfTheActivityLogIsRefused)
     hosts.addHost("alpha", {{"records", alphaRecords()}});
     start();
     const QString h = host();
-    QTemporaryDir elsewhere;
-    const QString outside = elsewhere.filePath(QStringLiteral("precious.txt"));
-    writeFile(outside, "precious\r\n");
+    const QString outside = preciousFileOutside();
     const QString activity = activityLogPath(settings.logFolder, kNow.date());
     QDir().mkpath(QFileInfo(activity).path());
     for (const Link kind : {Link::Symbolic, Link::Hard}) {
@@ -658,9 +662,7 @@ TEST_F(AuditTest, ALinkPutInPlaceDuringTheFetchIsRefused)
     hosts.addHost("alpha", {{"records", alphaRecords()}});
     start();
     const QString h = host();
-    QTemporaryDir elsewhere;
-    const QString outside = elsewhere.filePath(QStringLiteral("precious.txt"));
-    writeFile(outside, "precious\r\n");
+    const QString outside = preciousFileOutside();
     for (const Link kind : {Link::Symbolic, Link::Hard}) {
         for (const AuditOption option : kOptions) {
             const std::string what = linkCaseName(kind, option);
