@@ -39,6 +39,16 @@ bool waitOnWorker(const std::atomic<bool>& flag)
     return true;
 }
 
+// A shown top-level window that goes when it is closed, as the main window does.
+QPointer<QWidget> shownWindowDeletedOnClose()
+{
+    QPointer<QWidget> window = new QWidget;
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+    return window;
+}
+
 }  // namespace
 
 TEST(BackgroundWork, WindowThreadHandlesEventsWhileWorkRuns)
@@ -180,10 +190,7 @@ TEST(BackgroundWork, ADialogTheWorkOpensTakesItsAnswer)
 TEST(BackgroundWork, CloseRequestStopsTheWorkAndClosesAfterIt)
 {
     BackgroundWork work;
-    QPointer<QWidget> mainWindow = new QWidget;
-    mainWindow->setAttribute(Qt::WA_DeleteOnClose);
-    mainWindow->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(mainWindow));
+    const QPointer<QWidget> mainWindow = shownWindowDeletedOnClose();
     work.setMainWindow(mainWindow);
     // A window shown during the work, as the reachability check shows one.
     auto* checking = new QDialog(mainWindow);
@@ -212,10 +219,7 @@ TEST(BackgroundWork, CloseRequestStopsTheWorkAndClosesAfterIt)
 TEST(BackgroundWork, AHeldCloseWaitsForABoxOpenedAfterTheWork)
 {
     BackgroundWork work;
-    QPointer<QWidget> mainWindow = new QWidget;
-    mainWindow->setAttribute(Qt::WA_DeleteOnClose);
-    mainWindow->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(mainWindow));
+    const QPointer<QWidget> mainWindow = shownWindowDeletedOnClose();
     work.setMainWindow(mainWindow);
     QEventLoop programLoop;
     QObject::connect(mainWindow, &QObject::destroyed, &programLoop, &QEventLoop::quit);
@@ -264,10 +268,7 @@ TEST(BackgroundWork, AWindowGoesOnlyOnceItsCommandHasEnded)
     for (const auto& [name, end] : ways) {
         SCOPED_TRACE(name);
         BackgroundWork work;
-        QPointer<QWidget> owner = new QWidget;
-        owner->setAttribute(Qt::WA_DeleteOnClose);
-        owner->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(owner));
+        const QPointer<QWidget> owner = shownWindowDeletedOnClose();
         bool aliveAfterWork = false;
         {
             const BackgroundWork::Command command(work, owner);
