@@ -9,14 +9,19 @@
 
 namespace corvatrix {
 
-void repairAbandonedStoreWrites(const QString& logFolder)
+namespace {
+
+// The store's Data folder; empty when there is none.
+QString existingDataFolder(const QString& logFolder)
 {
     if (logFolder.isEmpty())
-        return;
+        return {};
     const QString dataFolder = dataFolderPath(logFolder);
-    if (!QFileInfo(dataFolder).isDir())
-        return;
-    removeAbandonedStagingFiles(dataFolder);
+    return QFileInfo(dataFolder).isDir() ? dataFolder : QString();
+}
+
+void undoInDataFolder(const QString& dataFolder)
+{
     // Without a journal nothing was left unfinished: the store is not even locked.
     if (!hasStoreWriteJournal(dataFolder))
         return;
@@ -28,6 +33,23 @@ void repairAbandonedStoreWrites(const QString& logFolder)
         return;
     if (!undoUnfinishedStoreWrite(dataFolder, &error))
         qWarning("%s", qPrintable(error));
+}
+
+}  // namespace
+
+void undoAbandonedStoreWrite(const QString& logFolder)
+{
+    if (const QString dataFolder = existingDataFolder(logFolder); !dataFolder.isEmpty())
+        undoInDataFolder(dataFolder);
+}
+
+void repairAbandonedStoreWrites(const QString& logFolder)
+{
+    const QString dataFolder = existingDataFolder(logFolder);
+    if (dataFolder.isEmpty())
+        return;
+    removeAbandonedStagingFiles(dataFolder);
+    undoInDataFolder(dataFolder);
 }
 
 }  // namespace corvatrix

@@ -10,11 +10,15 @@ namespace corvatrix {
 
 // In the Data folder of logFolder: undoes an append whose writer has ended
 // (its journal is there and its lock is free or stale), as the store's next
-// writer would, and removes this computer's staging files whose owners have
-// ended. Never waits: while a live writer, of this Corvatrix or another,
-// holds the store, its files stay as they are and readers read them as they
-// stand. It may cut and sync files: run it off the window thread, at
-// start-up and before a command reads the store.
+// writer would. Never waits: while a live writer, of this Corvatrix or
+// another, holds the store, its files stay as they are and readers read them
+// as they stand. It may cut and sync files: run it off the window thread,
+// before a command reads the store.
+void undoAbandonedStoreWrite(const QString& logFolder);
+
+// At start-up: undoAbandonedStoreWrite, and this computer's staging files
+// whose owners have ended are removed (readers never take them for logs; an
+// audit removes them too before it stages).
 void repairAbandonedStoreWrites(const QString& logFolder);
 
 }  // namespace corvatrix

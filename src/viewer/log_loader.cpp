@@ -167,7 +167,7 @@ namespace {
 void repairStore(LoadTarget& target)
 {
     const QString logFolder = target.logFolder();
-    target.readAside([&] { repairAbandonedStoreWrites(logFolder); });
+    target.readAside([&] { undoAbandonedStoreWrite(logFolder); });
 }
 
 void setTabPictures(LoadTarget& target, const LoadState& state)

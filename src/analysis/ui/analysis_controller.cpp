@@ -86,7 +86,7 @@ void AnalysisController::Search()
     RelayedPanels& panels = relay();
     const std::atomic<bool>* stop = context_.work->stopFlag();
     SearchResult result = context_.work->run([&] {
-        repairAbandonedStoreWrites(request.logFolder);
+        undoAbandonedStoreWrite(request.logFolder);
         return runSearch(request, panels, panels, stop);
     });
     if (result.stopped) {
@@ -171,7 +171,7 @@ void AnalysisController::analyseClicked()
     // An append cut short by a writer that has ended is not counted.
     if (std::any_of(std::begin(logs), std::end(logs), [](const auto& log) { return log.first->isChecked(); })) {
         const QString logFolder = context_.logFolder();
-        context_.work->run([&] { repairAbandonedStoreWrites(logFolder); });
+        context_.work->run([&] { undoAbandonedStoreWrite(logFolder); });
     }
     for (const auto& [box, kind] : logs) {
         if (!box->isChecked())

@@ -142,7 +142,7 @@ void HostsController::LoadPreAuditedHosts()
     const QString logFolder = context_.liveSettings().txtLogPath;
     // A host whose first audit was cut short by a writer that has ended is no pre-audited host.
     const QStringList hosts = context_.work->run([&] {
-        repairAbandonedStoreWrites(logFolder);
+        undoAbandonedStoreWrite(logFolder);
         return corvatrix::LoadPreAuditedHosts(logFolder);
     });
     for (const QString& host : hosts)

@@ -154,7 +154,7 @@ void ScheduleController::AutoAudit()
         }
         dayLog.line(auditSuccessLine(host));
         const AlertScan scan = work.run([&] {
-            repairAbandonedStoreWrites(settings.txtLogPath);
+            undoAbandonedStoreWrite(settings.txtLogPath);
             return scanStoredAlerts(settings.txtLogPath, host, alerts, work.stopFlag());
         });
         if (scan.stopped)
