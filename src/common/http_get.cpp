@@ -1,5 +1,6 @@
 #include "http_get.h"
 
+#include "curl_stop.h"
 #include "program_info.h"
 
 #include <QByteArray>
@@ -43,14 +44,6 @@ size_t writeBody(char* data, size_t size, size_t count, void* user)
 bool isHttps(const QByteArray& url)
 {
     return url.trimmed().toLower().startsWith("https:");
-}
-
-// Ends the transfer once the stop flag is set; libcurl asks at least once a
-// second, also while it waits for a server that does not answer.
-int onProgress(void* stop, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
-{
-    const auto* flag = static_cast<const std::atomic<bool>*>(stop);
-    return flag && flag->load() ? 1 : 0;
 }
 
 struct EasyHandle {
@@ -99,9 +92,7 @@ HttpResult CurlHttpGet::get(const QString& url)
         curl_easy_setopt(h, CURLOPT_CAINFO, caFile.constData());
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &writeBody);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);
-    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &onProgress);
-    curl_easy_setopt(h, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(stop_));
+    endTransferOnStop(h, stop_);
 
     CURLcode rc = CURLE_OK;
     long status = 0;

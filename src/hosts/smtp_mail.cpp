@@ -1,5 +1,6 @@
 #include "smtp_mail.h"
 
+#include "curl_stop.h"
 #include "host_name.h"
 
 #include <QDateTime>
@@ -364,13 +365,6 @@ struct Attempt {
 
 // One SMTP session. Without a logon STARTTLS is taken when offered; with
 // one, the session insists on TLS before the logon goes out.
-// Ends the transfer once the stop flag is set.
-int onProgress(void* stop, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
-{
-    const auto* flag = static_cast<const std::atomic<bool>*>(stop);
-    return flag && flag->load() ? 1 : 0;
-}
-
 Attempt sendOnce(const PreparedMail& mail, const QByteArray* user, const QByteArray* password,
                  const MailStatus& status, const std::atomic<bool>* stop)
 {
@@ -391,9 +385,7 @@ Attempt sendOnce(const PreparedMail& mail, const QByteArray* user, const QByteAr
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
     curl_easy_setopt(curl, CURLOPT_TIMEOUT, kTotalTimeoutSeconds);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, session.errorBuffer);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &onProgress);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(stop));
+    endTransferOnStop(curl, stop);
     // QUIT and its reply within the transfer, not later when the handle goes.
     curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);

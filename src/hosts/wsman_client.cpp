@@ -1,5 +1,6 @@
 #include "wsman_client.h"
 
+#include "curl_stop.h"
 #include "host_name.h"
 #include "program_info.h"
 #include "ntlm.h"
@@ -197,11 +198,7 @@ public:
         curl_easy_setopt(curl_, CURLOPT_POST, 1L);
         curl_easy_setopt(curl_, CURLOPT_WRITEFUNCTION, &WsmanSession::onData);
         curl_easy_setopt(curl_, CURLOPT_HEADERFUNCTION, &WsmanSession::onHeader);
-        if (options_.stop) {
-            curl_easy_setopt(curl_, CURLOPT_NOPROGRESS, 0L);
-            curl_easy_setopt(curl_, CURLOPT_XFERINFOFUNCTION, &WsmanSession::onProgress);
-            curl_easy_setopt(curl_, CURLOPT_XFERINFODATA, options_.stop);
-        }
+        endTransferOnStop(curl_, options_.stop);
         if (!credentials_) {
             // The user's own Kerberos logon. Without a ticket libcurl sends
             // none; only the requests it sends tell.
@@ -407,11 +404,6 @@ private:
                                 "password (it offers: %1) (HTTP 401)")
                      .arg(offered.isEmpty() ? QStringLiteral("nothing") : offered.join(QStringLiteral(", ")));
         return false;
-    }
-
-    static int onProgress(void* stop, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
-    {
-        return static_cast<const std::atomic<bool>*>(stop)->load(std::memory_order_relaxed) ? 1 : 0;
     }
 
     static int onDebug(CURL*, curl_infotype type, char* data, size_t size, void* logonSent)
